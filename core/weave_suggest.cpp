@@ -1,0 +1,140 @@
+#include "core/weave_suggest.h"
+
+#include <algorithm>
+
+#include "core/analysis/analysis.h"
+#include "core/figure_state.h"
+#include "core/weave_change.h"
+#include "core/window_model.h"
+
+namespace cw {
+namespace {
+
+// A window that keeps only what the handlers write, and answers any trace
+// dialog with OK, so a simulation never reaches the real window.
+class SilentModel : public WindowModel {
+public:
+    std::string text(Control c) const override { return texts_[static_cast<int>(c)]; }
+    void setText(Control c, const std::string& text) override { texts_[static_cast<int>(c)] = text; }
+    int label8Color() const override { return colour_; }
+    void setLabel8Color(int bgr) override { colour_ = bgr; }
+    void setLabel8Background(int) override {}
+    void setLabel8Bold(bool) override {}
+    void setLabel8FontSize(int) override {}
+    int samplesItemIndex() const override { return -1; }
+    int samplesItemCount() const override { return 0; }
+    std::string samplesItem(int) const override { return {}; }
+    void showMessageBox(const std::string&) override {}
+    int messageDialog(const std::string&, const std::string&) override { return kDialogOk; }
+    void closeWindow() override {}
+
+private:
+    std::string texts_[6];
+    int colour_ = 0;
+};
+
+bool unravels(const SilentModel& win) {
+    return win.text(Control::Label8) == kUnravelsMessage && win.label8Color() == kBlue;
+}
+
+}  // namespace
+
+std::string WeaveEntryText(const std::vector<int>& crossings) {
+    std::string out;
+    for (int c : crossings) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(c);
+    }
+    return out;
+}
+
+std::vector<int> WeaveCandidates(const FigureState& st) {
+    std::vector<int> out;
+    for (int p = 0; p < st.CSlen; ++p) {
+        const int t = st.Terms[static_cast<std::size_t>(p)];
+        if (t <= 0 || t > st.DesignMaxLabel) continue;
+        const auto done = st.WeaveDone.begin();
+        if (std::find(done, done + st.WeaveDoneCount, t) != done + st.WeaveDoneCount) continue;
+        out.push_back(t);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool WeaveChangeUnravels(const FigureState& st, const std::vector<int>& crossings) {
+    if (st.CSlen == 0) return false;
+    FigureState copy = st;
+    copy.TraceMode = "no";
+    SilentModel win;
+    if (!crossings.empty()) {
+        win.setText(Control::Edit2, WeaveEntryText(crossings));
+        Button4Click(copy, win);
+        if (!win.text(Control::Label8).empty()) return false;  // the entry was refused
+    }
+    Button2Click(copy, win);
+    return unravels(win);
+}
+
+SuggestResult SuggestWeaveChanges(const FigureState& st, const SuggestOptions& options) {
+    SuggestResult result;
+    if (st.CSlen == 0) {
+        result.outcome = SuggestResult::Outcome::NoSequence;
+        return result;
+    }
+    if (WeaveChangeUnravels(st, {})) {
+        result.outcome = SuggestResult::Outcome::AlreadyUnravels;
+        return result;
+    }
+
+    result.candidates = WeaveCandidates(st);
+    const auto& cand = result.candidates;
+    const int n = static_cast<int>(cand.size());
+    const int room = kWeaveSlots - st.WeaveDoneCount;
+    const int largest = std::min({options.maxSetSize, n, room});
+    const auto deadline = std::chrono::steady_clock::now() + options.budget;
+
+    auto stop = [&]() {
+        if (options.cancel && options.cancel->load()) {
+            result.cancelled = true;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.budgetHit = true;
+            return true;
+        }
+        return false;
+    };
+
+    std::vector<int> index;
+    std::vector<int> set;
+    for (int size = 1; size <= largest; ++size) {
+        // Every combination of `size` candidates, in lexicographic order.
+        index.resize(static_cast<std::size_t>(size));
+        for (int k = 0; k < size; ++k) index[static_cast<std::size_t>(k)] = k;
+        bool complete = true;
+        for (;;) {
+            if (stop()) {
+                complete = false;
+                break;
+            }
+            set.clear();
+            for (int k : index) set.push_back(cand[static_cast<std::size_t>(k)]);
+            ++result.tried;
+            if (WeaveChangeUnravels(st, set)) result.sets.push_back(set);
+            if (options.progress && result.tried % 16 == 0) options.progress(result.tried);
+
+            int k = size - 1;
+            while (k >= 0 && index[static_cast<std::size_t>(k)] == n - size + k) --k;
+            if (k < 0) break;
+            ++index[static_cast<std::size_t>(k)];
+            for (int l = k + 1; l < size; ++l)
+                index[static_cast<std::size_t>(l)] = index[static_cast<std::size_t>(l - 1)] + 1;
+        }
+        if (complete) result.searchedUpTo = size;
+        if (!result.sets.empty() || !complete) break;
+    }
+    result.outcome = result.sets.empty() ? SuggestResult::Outcome::NoneFound : SuggestResult::Outcome::Found;
+    return result;
+}
+
+}  // namespace cw

@@ -1,0 +1,140 @@
+// The weave-change search: which reversals let the moves unravel a figure.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/analysis/analysis.h"
+#include "core/figure_state.h"
+#include "core/input_check.h"
+#include "core/plain_model.h"
+#include "core/weave_change.h"
+#include "core/weave_suggest.h"
+#include "ui/catalogue.h"
+
+namespace cw {
+namespace {
+
+struct Checked {
+    PlainModel win;
+    FigureState st;
+    explicit Checked(std::string_view sequence) {
+        win.setText(Control::Inputpanel, std::string(sequence));
+        Button1Click(st, win);
+    }
+};
+
+using Sets = std::vector<std::vector<int>>;
+
+TEST(WeaveSuggest, SingleReversalsOfTheSamples) {
+    struct Row {
+        int item;
+        Sets sets;
+    };
+    const Row rows[] = {
+        {0, {{1}, {2}, {3}, {4}}},
+        {3, {{5}, {7}, {8}, {9}, {10}, {11}, {24}, {25}, {27}, {28}}},
+    };
+    for (const Row& row : rows) {
+        const auto& entry = row.item < 4 ? kSampleCatalogue[static_cast<std::size_t>(row.item)]
+                                         : kSampleCatalogue[static_cast<std::size_t>(row.item - 1)];
+        Checked c(entry.sequence);
+        SuggestOptions options;
+        options.budget = std::chrono::seconds(60);
+        const SuggestResult r = SuggestWeaveChanges(c.st, options);
+        EXPECT_EQ(r.outcome, SuggestResult::Outcome::Found) << "item " << row.item;
+        EXPECT_EQ(r.sets, row.sets) << "item " << row.item;
+        EXPECT_EQ(r.searchedUpTo, 1);
+        EXPECT_FALSE(r.budgetHit);
+    }
+}
+
+TEST(WeaveSuggest, SecondSampleNeedsPairs) {
+    Checked c(kSampleCatalogue[1].sequence);
+    SuggestOptions options;
+    options.budget = std::chrono::seconds(60);
+    const SuggestResult r = SuggestWeaveChanges(c.st, options);
+    EXPECT_EQ(r.outcome, SuggestResult::Outcome::Found);
+    EXPECT_EQ(r.searchedUpTo, 2);
+    EXPECT_EQ(r.sets.size(), 43u);
+    for (const auto& set : r.sets) {
+        ASSERT_EQ(set.size(), 2u);
+        EXPECT_TRUE(WeaveChangeUnravels(c.st, set));
+    }
+}
+
+TEST(WeaveSuggest, EveryFoundSetReallyUnravelsThroughTheHandlers) {
+    Checked c(kSampleCatalogue[0].sequence);
+    for (int crossing = 1; crossing <= 5; ++crossing) {
+        Checked fresh(kSampleCatalogue[0].sequence);
+        fresh.win.setText(Control::Edit2, std::to_string(crossing));
+        Button4Click(fresh.st, fresh.win);
+        Button2Click(fresh.st, fresh.win);
+        const bool blue = fresh.win.label8Color() == kBlue;
+        EXPECT_EQ(WeaveChangeUnravels(c.st, {crossing}), blue) << crossing;
+    }
+}
+
+TEST(WeaveSuggest, NothingToDo) {
+    FigureState empty;
+    EXPECT_EQ(SuggestWeaveChanges(empty).outcome, SuggestResult::Outcome::NoSequence);
+
+    Checked opening("-1 -2 2 1");
+    EXPECT_EQ(SuggestWeaveChanges(opening.st).outcome, SuggestResult::Outcome::AlreadyUnravels);
+}
+
+TEST(WeaveSuggest, LeavesTheStateUntouched) {
+    Checked c(kSampleCatalogue[3].sequence);
+    c.win.setText(Control::Edit2, "1");
+    Button4Click(c.st, c.win);
+    Button2Click(c.st, c.win);
+    const FigureState before = c.st;
+    SuggestResult r = SuggestWeaveChanges(c.st);
+    (void)r;
+    EXPECT_EQ(c.st.Terms, before.Terms);
+    EXPECT_EQ(c.st.CSlen, before.CSlen);
+    EXPECT_EQ(c.st.MaxLabel, before.MaxLabel);
+    EXPECT_EQ(c.st.Hist, before.Hist);
+    EXPECT_EQ(c.st.HistPos, before.HistPos);
+    EXPECT_EQ(c.st.RepeatSeen, before.RepeatSeen);
+    EXPECT_EQ(c.st.Locked, before.Locked);
+    EXPECT_EQ(c.st.WeaveDone, before.WeaveDone);
+    EXPECT_EQ(c.st.WeaveDoneCount, before.WeaveDoneCount);
+    EXPECT_EQ(c.st.WeaveText, before.WeaveText);
+    EXPECT_EQ(c.st.TraceMode, before.TraceMode);
+}
+
+TEST(WeaveSuggest, ReversedAndRemovedCrossingsAreLeftOut) {
+    Checked c(kSampleCatalogue[0].sequence);
+    c.win.setText(Control::Edit2, "5");
+    Button4Click(c.st, c.win);
+    EXPECT_EQ(WeaveCandidates(c.st), (std::vector<int>{1, 2, 3, 4}));
+    Button2Click(c.st, c.win);  // leaves 3 -2 1 -3 2 -1 ... with 5 reversed
+    for (int crossing : WeaveCandidates(c.st)) {
+        EXPECT_NE(crossing, 5);
+        bool present = false;
+        for (int p = 0; p < c.st.CSlen; ++p) present |= c.st.Terms[static_cast<std::size_t>(p)] == crossing;
+        EXPECT_TRUE(present) << crossing;
+    }
+}
+
+TEST(WeaveSuggest, BudgetAndCancelStopTheSearch) {
+    Checked c(kSampleCatalogue[1].sequence);
+    SuggestOptions options;
+    options.budget = std::chrono::milliseconds(0);
+    SuggestResult r = SuggestWeaveChanges(c.st, options);
+    EXPECT_TRUE(r.budgetHit);
+    EXPECT_EQ(r.searchedUpTo, 0);
+    EXPECT_EQ(r.outcome, SuggestResult::Outcome::NoneFound);
+
+    std::atomic<bool> cancel{true};
+    options.budget = std::chrono::seconds(60);
+    options.cancel = &cancel;
+    r = SuggestWeaveChanges(c.st, options);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.tried, 0);
+}
+
+}  // namespace
+}  // namespace cw
