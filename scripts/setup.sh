@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-liberation
   clang libclang-rt-14-dev libfuzzer-14-dev
+  regina-normal-dev regina-normal
 )
 
 missing=()
