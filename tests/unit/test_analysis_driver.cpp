@@ -243,6 +243,25 @@ TEST(Move3Limit, LowLimitOnASampleStopsAtExactlyTheLimit) {
     EXPECT_FALSE(w.seqMemo().empty());
 }
 
+// A 32-term figure whose Move 3s, after one early cancellation, go round a
+// cycle whose search states repeat only more than seven records apart, so
+// the repetition ring never fires; only the limit ends the analysis.
+TEST(Move3Limit, EndsAChainTheRingCannotCatch) {
+    Window w;
+    w.check("3 -16 -6 -10 1 6 11 8 -7 14 10 4 -14 -5 -2 13 -13 -3 -8 -9 -4 -1 5 -11 9 7 -12 2 15 12 16 -15");
+    ASSERT_EQ(w.st().CSlen, 32);
+    ASSERT_EQ(w.st().Move3Limit, kDefaultMove3Limit);
+    w.analyse();
+    EXPECT_EQ(w.st().LimitReached, 1);
+    EXPECT_EQ(w.st().RepeatSeen, 0);
+    EXPECT_EQ(w.st().Move3Attempts, kDefaultMove3Limit);
+    EXPECT_EQ(w.st().MaxLabel, 16 + 2 * kDefaultMove3Limit) << "every attempt up to the limit was applied";
+    EXPECT_EQ(w.st().CSlen, 30);
+    EXPECT_EQ(w.message(), kTryWeave);
+    EXPECT_EQ(w.colour(), kRed);
+    EXPECT_EQ(w.seqMemo(), SequenceText(w.st()));
+}
+
 // ---------------------------------------------------------------------------
 // Trace mode
 
