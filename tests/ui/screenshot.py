@@ -1,0 +1,46 @@
+"""Takes the screenshot of the real window for the documentation: starts the
+program on an X display, chooses "LOM Figure 1" from the sample box with the
+keyboard, presses Check Input with the mouse and saves the window's area.
+
+usage: xvfb-run -a -s "-screen 0 1100x600x24" python3 screenshot.py PATH/TO/cradlewise OUT.png
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11_user  # noqa: E402
+
+
+def main():
+    program, out = sys.argv[1], sys.argv[2]
+    proc = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+    try:
+        found = x11_user.wait_for_window("LOM v 1.00", proc, timeout=30)
+        if not found:
+            print("no window appeared")
+            return 1
+        _, w, h, x, y = found
+        d = x11_user.Display()
+        try:
+            d.click(x + 504 + 150, y + 136 + 11)  # into the sample box's edit field
+            time.sleep(0.3)
+            d.key(x11_user.XK_DOWN)  # the first item: LOM Figure 1
+            time.sleep(0.3)
+            d.click(x + 16 + 37, y + 136 + 12)  # Check Input
+            time.sleep(0.5)
+            d.click(x + 700, y + 330)  # a plain spot, so that no button shows the pointer over it
+            time.sleep(0.5)
+        finally:
+            d.close()
+        subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", out], check=True)
+        return 0
+    finally:
+        proc.kill()
+        proc.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,537 @@
+// The real main window: its design, the wiring of each control to its
+// handler, the boxes, the message line's colours, memo line ends and the
+// rules of the sample box.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include "ui/catalogue.h"
+#include "ui/lom01.h"
+#include "ui/main_window.h"
+
+using cw::Control;
+using cw::MainWindow;
+
+namespace {
+
+const std::string kUnravels = "UNRAVELS (with any weave changes applied) TO AN OPEN LOOP";
+const std::string kTraceSample = "1 2 3 -1 4 -5 -2 -4 5 -3";
+
+struct Dialog {
+    std::string caption, text, seqMemo;
+};
+
+// A shown window whose boxes are answered by the test.
+struct Fixture {
+    std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>();
+    std::vector<std::string> boxes;
+    std::vector<Dialog> dialogs;
+    std::vector<int> answers;  // consumed in order; OK when none is left
+
+    Fixture() {
+        w->setMessageBoxHook([this](const std::string& t) { boxes.push_back(t); });
+        w->setMessageDialogHook([this](const std::string& c, const std::string& t) {
+            dialogs.push_back({c, t, w->text(Control::SeqMemo)});
+            if (answers.empty()) return cw::kDialogOk;
+            const int a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        });
+        w->show();
+    }
+
+    void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    void type(Control c, const std::string& t) {
+        if (c == Control::Inputpanel)
+            w->inputPanel()->setPlainText(cw::toMemoDocument(t));
+        else
+            w->edit2()->setText(QString::fromStdString(t));
+    }
+    // The user picks item `index` from the dropped-down list.
+    void choose(int index) {
+        QComboBox* box = w->samples();
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        const QModelIndex item = view->model()->index(index, 0);
+        view->scrollTo(item);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+        QTRY_VERIFY(!view->isVisible());
+    }
+    std::string t(Control c) const { return w->text(c); }
+    const cw::FigureState& st() const { return w->lom().state(); }
+};
+
+QColor shownColour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowDesign();
+    void controlDesign_data();
+    void controlDesign();
+    void tabOrder();
+    void titleFont();
+    void sampleBoxFontAndItems();
+    void displays();
+    void startState();
+    void buttonsRunTheirHandlers();
+    void helpBox();
+    void realBoxesAreModalAndAnswered();
+    void traceDialog_data();
+    void traceDialog();
+    void messageColours();
+    void memoLineEnds_data();
+    void memoLineEnds();
+    void enterInTheMemoGivesCrLf();
+    void sampleBoxRules();
+    void typingInTheSampleBoxLoadsNothing();
+};
+
+void MainWindowTest::windowDesign() {
+    MainWindow w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("LOM v 1.00"));
+    QCOMPARE(w.objectName(), QStringLiteral("LOM01"));
+    QCOMPARE(w.pos(), QPoint(19, 80));
+    QCOMPARE(w.size(), QSize(984, 451));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+}
+
+void MainWindowTest::controlDesign_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");  // buttons and labels
+    QTest::addColumn<int>("accelerator");  // buttons: the Alt key
+    struct Row {
+        const char* name;
+        const char* kind;
+        QRect g;
+        const char* caption;
+        int key;
+    };
+    const Row rows[] = {
+        {"Quit", "QPushButton", {893, 8, 75, 25}, "&Quit", Qt::Key_Q},
+        {"Inputpanel", "QPlainTextEdit", {16, 72, 952, 56}, "", 0},
+        {"Button1", "QPushButton", {16, 136, 75, 25}, "&Check Input", Qt::Key_C},
+        {"Button2", "QPushButton", {16, 280, 104, 25}, "&Analyse Sequence", Qt::Key_A},
+        {"Button4", "QPushButton", {224, 280, 112, 25}, "Change &weave of:", Qt::Key_W},
+        {"Edit2", "QLineEdit", {352, 280, 158, 21}, "", 0},
+        {"Label3", "QLabel", {536, 264, 98, 14}, "Weave reversed at:", 0},
+        {"Label5", "QLabel", {18, 8, 304, 40}, "Cradlewise", 0},
+        {"Bevel4", "QFrame", {16, 360, 952, 40}, "", 0},
+        {"Messages", "QLabel", {18, 339, 48, 14}, "Messages", 0},
+        {"Input", "QLabel", {23, 56, 27, 14}, "Input", 0},
+        {"Sequence", "QLabel", {18, 176, 48, 14}, "Sequence", 0},
+        {"Button5", "QPushButton", {808, 8, 75, 25}, "&Help", Qt::Key_H},
+        {"Button6", "QPushButton", {893, 136, 75, 25}, "C&lear Input", Qt::Key_L},
+        {"Label9", "QLabel", {360, 264, 64, 14}, "Weave Entry", 0},
+        {"SeqMemo", "QPlainTextEdit", {16, 192, 952, 56}, "", 0},
+        {"WeaveMemo", "QPlainTextEdit", {536, 280, 432, 25}, "", 0},
+        {"Samples", "QComboBox", {504, 136, 356, 23}, "", 0},
+        {"Label1", "QLabel", {456, 143, 44, 14}, "Samples:", 0},
+        {"Label2", "QLabel", {16, 424, 523, 14}, nullptr, 0},  // notice: any one line
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << QString(r.kind) << r.g << (r.caption ? QString(r.caption) : QString()) << r.key;
+}
+
+void MainWindowTest::controlDesign() {
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(int, accelerator);
+    MainWindow w;
+    auto* c = w.findChild<QWidget*>(QTest::currentDataTag());
+    QVERIFY(c);
+    QCOMPARE(c->metaObject()->className(), kind.toLatin1());
+    QCOMPARE(c->parentWidget(), &w);
+    QCOMPARE(c->geometry(), geometry);
+    if (auto* b = qobject_cast<QPushButton*>(c)) {
+        QCOMPARE(b->text(), caption);
+        QCOMPARE(b->shortcut(), QKeySequence(Qt::ALT | Qt::Key(accelerator)));
+        QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+        // The caption fits inside the button's frame.
+        const int shown = QFontMetrics(b->font()).horizontalAdvance(QString(caption).remove(u'&'));
+        QVERIFY2(shown + 8 <= geometry.width(), qPrintable(QString::number(shown)));
+    } else if (auto* l = qobject_cast<QLabel*>(c)) {
+        if (caption.isNull()) {
+            QVERIFY(!l->text().isEmpty());
+            QVERIFY(!l->text().contains(u'\n'));
+        } else {
+            QCOMPARE(l->text(), caption);
+        }
+        // Nothing is cut off.
+        const int shown = QFontMetrics(l->font()).horizontalAdvance(l->text());
+        QVERIFY2(shown <= geometry.width(), qPrintable(QString::number(shown)));
+    } else if (auto* f = qobject_cast<QFrame*>(c); f && kind == "QFrame") {
+        QCOMPARE(f->frameShadow(), QFrame::Sunken);
+        QVERIFY(f->frameShape() != QFrame::NoFrame);
+    }
+}
+
+void MainWindowTest::tabOrder() {
+    MainWindow w;
+    const QStringList named = {"Quit",    "Inputpanel", "Button1",   "Button2", "Button4", "Edit2",
+                               "Button5", "Button6",    "SeqMemo",   "WeaveMemo", "Samples"};
+    // Walk the focus chain once round, keeping the controls Tab stops at.
+    QStringList order;
+    QWidget* start = w.inputPanel();
+    QWidget* x = start;
+    do {
+        if (named.contains(x->objectName()) && (x->focusPolicy() & Qt::TabFocus) && !order.contains(x->objectName()))
+            order << x->objectName();
+        x = x->nextInFocusChain();
+    } while (x != start);
+    const QStringList expected = {"Inputpanel", "Button1", "Edit2", "Button4", "Button2",
+                                  "Button5",    "Quit",    "Samples", "Button6"};
+    QCOMPARE(order, expected);
+    // The displays take no Tab stop but are in the chain where designed.
+    QVERIFY(!(w.seqMemo()->focusPolicy() & Qt::TabFocus));
+    QVERIFY(!(w.weaveMemo()->focusPolicy() & Qt::TabFocus));
+}
+
+void MainWindowTest::titleFont() {
+    MainWindow w;
+    auto* title = w.findChild<QLabel*>("Label5");
+    QVERIFY(title);
+    const QFont f = title->font();
+    QCOMPARE(f.families().value(0), QStringLiteral("Palatino Linotype"));
+    QCOMPARE(f.pixelSize(), 29);
+    QVERIFY(f.bold());
+    QCOMPARE(shownColour(title), QColor(Qt::red));
+    // Whatever stands in for it here is a proportional serif face.
+    const QFontInfo shown(f);
+    QVERIFY2(!shown.fixedPitch(), qPrintable(shown.family()));
+    QVERIFY2(shown.family().contains("Palatino") || shown.family().contains("Serif"), qPrintable(shown.family()));
+}
+
+void MainWindowTest::sampleBoxFontAndItems() {
+    MainWindow w;
+    QComboBox* box = w.samples();
+    QVERIFY(box->isEditable());
+    QCOMPARE(box->maxVisibleItems(), 13);
+    QCOMPARE(box->count(), cw::kSampleItemCount);
+    for (int i = 0; i < cw::kSampleItemCount; ++i)
+        QCOMPARE(box->itemText(i).toStdString(), std::string(cw::kSampleItems[std::size_t(i)]));
+    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(box->currentText(), QString());
+
+    const QFont f = box->font();
+    QCOMPARE(f.families().value(0), QStringLiteral("Courier New"));
+    QCOMPARE(f.pixelSize(), 12);
+    QVERIFY(QFontInfo(f).fixedPitch());
+    // The sources line up: every padded name takes the same width, in the
+    // box and in its list.
+    for (const QFont& font : {f, box->view()->font()}) {
+        const QFontMetrics m(font);
+        QCOMPARE(m.horizontalAdvance('i'), m.horizontalAdvance('W'));
+        QCOMPARE(m.horizontalAdvance(box->itemText(0).left(24)), m.horizontalAdvance(box->itemText(10).left(24)));
+    }
+}
+
+void MainWindowTest::displays() {
+    MainWindow w;
+    for (QPlainTextEdit* d : {w.seqMemo(), w.weaveMemo()}) {
+        QVERIFY(d->isReadOnly());
+        QCOMPARE(d->palette().color(QPalette::Base), QColor(0xD6, 0xE9, 0xD6));
+        QCOMPARE(d->viewport()->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!d->acceptDrops());
+        QCOMPARE(d->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    }
+    QVERIFY(!w.inputPanel()->isReadOnly());
+    QCOMPARE(w.inputPanel()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(!w.edit2()->isReadOnly());
+}
+
+void MainWindowTest::startState() {
+    MainWindow w;
+    for (Control c : {Control::Inputpanel, Control::Edit2, Control::SeqMemo, Control::WeaveMemo, Control::Label8,
+                      Control::Samples})
+        QCOMPARE(w.text(c), std::string());
+    QCOMPARE(w.lom().state().TraceMode, std::string("no"));
+    QCOMPARE(w.label8Color(), cw::kRed);
+    QLabel* l8 = w.label8();
+    QVERIFY(l8->font().bold());
+    QCOMPARE(l8->font().pointSize(), 14);
+    QVERIFY(l8->autoFillBackground());
+    QCOMPARE(l8->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(l8->pos(), QPoint(23, 368));
+    // The first message shows red and the label grows to hold it.
+    w.checkButton()->click();
+    QCOMPARE(shownColour(l8), QColor(Qt::red));
+    QVERIFY(l8->width() >= QFontMetrics(l8->font()).horizontalAdvance(l8->text()));
+}
+
+void MainWindowTest::buttonsRunTheirHandlers() {
+    {  // Check Input
+        Fixture f;
+        f.type(Control::Inputpanel, "-1 -2 2 1");
+        f.click(f.w->checkButton());
+        QCOMPARE(f.t(Control::SeqMemo), std::string("-1 -2 2 1 "));
+        QCOMPARE(f.st().CSlen, 4);
+    }
+    {  // Analyse Sequence
+        Fixture f;
+        f.type(Control::Inputpanel, "-1 -2 2 1");
+        f.click(f.w->checkButton());
+        f.click(f.w->analyseButton());
+        QCOMPARE(f.t(Control::Label8), kUnravels);
+        QCOMPARE(f.st().CSlen, 0);
+    }
+    {  // Change weave of:
+        Fixture f;
+        f.type(Control::Inputpanel, "3 -4 -5 -2 1 -3 4 5 2 -1");
+        f.click(f.w->checkButton());
+        f.type(Control::Edit2, "1");
+        f.click(f.w->weaveButton());
+        QCOMPARE(f.t(Control::SeqMemo), std::string("3 -4 -5 -2 -1 -3 4 5 2 1 "));
+        QCOMPARE(f.t(Control::WeaveMemo), std::string("1 "));
+    }
+    {  // Help
+        Fixture f;
+        f.click(f.w->helpButton());
+        QCOMPARE(f.boxes.size(), std::size_t(1));
+    }
+    {  // Clear Input
+        Fixture f;
+        f.choose(0);
+        f.click(f.w->checkButton());
+        QVERIFY(!f.t(Control::SeqMemo).empty());
+        f.click(f.w->clearButton());
+        QCOMPARE(f.t(Control::Inputpanel), std::string());
+        QCOMPARE(f.t(Control::SeqMemo), std::string());
+        QCOMPARE(f.t(Control::Samples), std::string());
+        QCOMPARE(f.st().CSlen, 0);
+    }
+    {  // Quit
+        Fixture f;
+        QVERIFY(f.w->isVisible());
+        f.click(f.w->quitButton());
+        QVERIFY(!f.w->isVisible());
+    }
+    {  // The close box closes it the same way.
+        Fixture f;
+        QVERIFY(f.w->close());
+        QVERIFY(!f.w->isVisible());
+    }
+}
+
+void MainWindowTest::helpBox() {
+    Fixture f;
+    f.type(Control::Inputpanel, "-1 -2 2 1");
+    f.click(f.w->checkButton());
+    f.click(f.w->helpButton());
+    QCOMPARE(f.boxes, std::vector<std::string>{cw::kHelpText});
+    QCOMPARE(f.t(Control::SeqMemo), std::string("-1 -2 2 1 "));  // nothing else changed
+    QCOMPARE(f.t(Control::Inputpanel), std::string("-1 -2 2 1"));
+
+    const auto box = f.w->createMessageBox(QStringLiteral("a"));
+    QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box->text(), QStringLiteral("a"));
+}
+
+// Without hooks the real modal boxes open; a timer plays the user.
+void MainWindowTest::realBoxesAreModalAndAnswered() {
+    MainWindow w;
+    w.show();
+    auto press = [](QMessageBox::StandardButton which, QString* caption, QString* text, bool* modal,
+                    QMessageBox::Icon* icon) {
+        QTimer::singleShot(0, [=] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            *caption = box->windowTitle();
+            *text = box->text();
+            *modal = box->isModal();
+            *icon = box->icon();
+            box->button(which)->click();
+        });
+    };
+    QString caption, text;
+    bool modal = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+
+    press(QMessageBox::Ok, &caption, &text, &modal, &icon);
+    w.helpButton()->click();
+    QVERIFY(modal);
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QString shownHelp = QString::fromStdString(cw::kHelpText);
+    shownHelp.replace("\r\n", "\n");
+    QCOMPARE(text, shownHelp);
+    QCOMPARE(text.count(u'\n'), 15);
+
+    for (auto [button, answer] : {std::pair{QMessageBox::Ok, cw::kDialogOk}, {QMessageBox::Cancel, cw::kDialogCancel}}) {
+        modal = false;
+        press(button, &caption, &text, &modal, &icon);
+        QCOMPARE(w.messageDialog("LOM Test Mode", "Showing Move 3 adjustments..."), answer);
+        QVERIFY(modal);
+        QCOMPARE(caption, QStringLiteral("LOM Test Mode"));
+        QCOMPARE(text, QStringLiteral("Showing Move 3 adjustments..."));
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
+    const auto d = w.createMessageDialog("c", "t");
+    QCOMPARE(d->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+}
+
+void MainWindowTest::traceDialog_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<QString>("traceAfter");
+    QTest::newRow("OK keeps trace on") << cw::kDialogOk << 2 << "yes";
+    QTest::newRow("Cancel switches it off") << cw::kDialogCancel << 1 << "no";
+}
+
+void MainWindowTest::traceDialog() {
+    QFETCH(int, answer);
+    QFETCH(int, dialogs);
+    QFETCH(QString, traceAfter);
+    Fixture f;
+    f.type(Control::Inputpanel, kTraceSample);
+    f.click(f.w->checkButton());
+    f.type(Control::Edit2, "+");
+    f.click(f.w->weaveButton());
+    QCOMPARE(f.st().TraceMode, std::string("yes"));
+    f.answers = {answer, answer};
+    f.click(f.w->analyseButton());
+    QCOMPARE(int(f.dialogs.size()), dialogs);
+    QCOMPARE(f.dialogs[0].caption, std::string("LOM Test Mode"));
+    QCOMPARE(f.dialogs[0].text, std::string("Showing Move 3 adjustments..."));
+    QCOMPARE(f.dialogs[0].seqMemo, std::string("1 7.6.-1 4 -6.-5.-4 -7.5. CSlen:10 Rule:1 incr:5"));
+    QCOMPARE(QString::fromStdString(f.st().TraceMode), traceAfter);
+    QCOMPARE(f.t(Control::Label8), kUnravels);
+    QCOMPARE(f.t(Control::SeqMemo), std::string());
+}
+
+void MainWindowTest::messageColours() {
+    Fixture f;
+    f.type(Control::Inputpanel, "-1 -2 2 1");
+    f.click(f.w->checkButton());
+    f.click(f.w->analyseButton());
+    QCOMPARE(shownColour(f.w->label8()), QColor(0, 0, 255));
+    QCOMPARE(f.w->label8Color(), cw::kBlue);
+    f.type(Control::Inputpanel, "1 1");
+    f.click(f.w->checkButton());
+    QCOMPARE(shownColour(f.w->label8()), QColor(255, 0, 0));
+    QCOMPARE(f.w->label8Color(), cw::kRed);
+    // Any BGR value shows as its RGB twin and reads back unchanged.
+    f.w->setLabel8Color(0x123456);
+    QCOMPARE(shownColour(f.w->label8()), QColor(0x56, 0x34, 0x12));
+    QCOMPARE(f.w->label8Color(), 0x123456);
+}
+
+void MainWindowTest::memoLineEnds_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("Enter") << QByteArray("1 -1\r\n2 -2");
+    QTest::newRow("lone line feed") << QByteArray("1 -1\n2 -2");
+    QTest::newRow("lone carriage return") << QByteArray("1 -1\r2 -2");
+    QTest::newRow("mixed, blank lines") << QByteArray("\r\n\r\na\n\rb\r\r\n");
+    QTest::newRow("tabs and trailing spaces") << QByteArray("\t1  -1 \t ");
+    QTest::newRow("non-ASCII") << QByteArray("\xc3\xa9 \xc2\xa0 \xe2\x80\x93");
+}
+
+// Whatever text a memo is given reads back unchanged.
+void MainWindowTest::memoLineEnds() {
+    QFETCH(QByteArray, text);
+    MainWindow w;
+    for (Control c : {Control::Inputpanel, Control::SeqMemo, Control::WeaveMemo, Control::Edit2, Control::Label8,
+                      Control::Samples}) {
+        w.setText(c, text.toStdString());
+        QCOMPARE(QByteArray::fromStdString(w.text(c)), text);
+    }
+}
+
+void MainWindowTest::enterInTheMemoGivesCrLf() {
+    Fixture f;
+    QTest::keyClicks(f.w->inputPanel(), "1 -1");
+    QTest::keyClick(f.w->inputPanel(), Qt::Key_Return);
+    QTest::keyClicks(f.w->inputPanel(), "2 -2");
+    QCOMPARE(f.t(Control::Inputpanel), std::string("1 -1\r\n2 -2"));
+    QCOMPARE(f.w->inputPanel()->toPlainText(), QStringLiteral("1 -1\n2 -2"));
+    f.click(f.w->checkButton());
+    QCOMPARE(f.t(Control::SeqMemo), std::string("1 -1 "));  // the text after the break is ignored
+    QCOMPARE(f.t(Control::Label8), std::string());
+}
+
+void MainWindowTest::sampleBoxRules() {
+    Fixture f;
+    QSignalSpy chosen(f.w->samples(), &QComboBox::activated);
+    const std::string opening(cw::kSampleItems[5]);
+
+    // Choosing item 5 discards the work and loads its sequence.
+    f.type(Control::Inputpanel, "3 -4 -5 -2 1 -3 4 5 2 -1");
+    f.click(f.w->checkButton());
+    f.type(Control::Edit2, "1");
+    f.click(f.w->weaveButton());
+    f.choose(5);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(f.t(Control::Inputpanel), std::string("-1 -2 2 1"));
+    QCOMPARE(f.t(Control::Samples), opening);
+    for (Control c : {Control::Edit2, Control::SeqMemo, Control::WeaveMemo}) QCOMPARE(f.t(c), std::string());
+    QCOMPARE(f.st().LastInput, std::string("-1 -2 2 1"));
+
+    // Unchanged, Check Input keeps the name.
+    f.click(f.w->checkButton());
+    QCOMPARE(f.t(Control::Samples), opening);
+    QCOMPARE(f.t(Control::SeqMemo), std::string("-1 -2 2 1 "));
+
+    // Choosing the same item again reloads it.
+    f.type(Control::Inputpanel, "1 -1");
+    f.choose(5);
+    QCOMPARE(chosen.count(), 2);
+    QCOMPARE(f.t(Control::Inputpanel), std::string("-1 -2 2 1"));
+    QCOMPARE(f.t(Control::SeqMemo), std::string());
+
+    // Edited, Check Input empties the box; that text, set by the handler,
+    // is not a choice: the edited input stays and is checked.
+    f.type(Control::Inputpanel, "-1 -2 2 1 3 -3");
+    f.click(f.w->checkButton());
+    QCOMPARE(f.t(Control::Samples), std::string());
+    QCOMPARE(chosen.count(), 2);
+    QCOMPARE(f.t(Control::Inputpanel), std::string("-1 -2 2 1 3 -3"));
+    QCOMPARE(f.t(Control::SeqMemo), std::string("-1 -2 2 1 3 -3 "));
+    QCOMPARE(f.st().CSlen, 6);
+
+    // Clear Input sets the box's text too, still without a choice.
+    f.click(f.w->clearButton());
+    QCOMPARE(chosen.count(), 2);
+    QCOMPARE(f.t(Control::Inputpanel), std::string());
+
+    // Item 4, the empty one, loads nothing.
+    f.type(Control::Inputpanel, "1 -1");
+    f.choose(4);
+    QCOMPARE(chosen.count(), 3);
+    QCOMPARE(f.t(Control::Inputpanel), std::string());
+    QCOMPARE(f.t(Control::Samples), std::string());
+    QCOMPARE(f.st().LastInput, std::string());
+}
+
+// Typing in the box's edit field is not a choice of sample.
+void MainWindowTest::typingInTheSampleBoxLoadsNothing() {
+    Fixture f;
+    f.type(Control::Inputpanel, "1 -1");
+    QTest::keyClicks(f.w->samples()->lineEdit(), "Opening");
+    QVERIFY(f.t(Control::Samples).rfind("Opening", 0) == 0);
+    QCOMPARE(f.t(Control::Inputpanel), std::string("1 -1"));
+    QCOMPARE(f.w->samples()->count(), cw::kSampleItemCount);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

@@ -1,0 +1,109 @@
+// The scenario driver on the real main window, created offscreen: texts go
+// into the widgets, buttons are clicked, samples are chosen as the user's
+// choice of an item does it, and the two boxes are answered from the queue.
+#include <deque>
+#include <memory>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "tools/scenario_driver.h"
+#include "ui/main_window.h"
+
+namespace cw::scenario {
+namespace {
+
+// A QApplication for the runner when none exists yet, on the offscreen
+// platform unless another one was asked for.
+std::unique_ptr<QApplication> makeApplication() {
+    if (QCoreApplication::instance()) return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "cradlewise-scenario";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+class WindowDriver : public Driver {
+public:
+    explicit WindowDriver(const Events& events) : app_(makeApplication()), window_(std::make_unique<MainWindow>()) {
+        window_->setMessageBoxHook([events](const std::string& text) {
+            if (events.box) events.box(text);
+        });
+        window_->setMessageDialogHook([this, events](const std::string& caption, const std::string& text) {
+            int answer = kDialogOk;
+            if (!answers_.empty()) {
+                answer = answers_.front();
+                answers_.pop_front();
+            }
+            if (events.dialog) events.dialog(caption, text, window_->text(Control::SeqMemo), answer);
+            return answer;
+        });
+        window_->show();
+    }
+
+    void type(Control c, const std::string& text) override {
+        switch (c) {
+            case Control::Inputpanel: window_->inputPanel()->setPlainText(toMemoDocument(text)); break;
+            case Control::Edit2: window_->edit2()->setText(QString::fromStdString(text)); break;
+            default: window_->setText(c, text); break;
+        }
+    }
+
+    void click(Button b) override {
+        QPushButton* button = nullptr;
+        switch (b) {
+            case Button::Check: button = window_->checkButton(); break;
+            case Button::Analyse: button = window_->analyseButton(); break;
+            case Button::Weave: button = window_->weaveButton(); break;
+            case Button::Help: button = window_->helpButton(); break;
+            case Button::Clear: button = window_->clearButton(); break;
+            case Button::Quit: button = window_->quitButton(); break;
+        }
+        button->click();
+    }
+
+    // What the combo box does when the user picks an item: the item becomes
+    // current (its text shows in the box) and `activated` is emitted.
+    void choose(int index) override {
+        QComboBox* box = window_->samples();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+
+    void queueAnswer(int answer) override { answers_.push_back(answer); }
+
+    StateLine state() override {
+        const FigureState& st = window_->lom().state();
+        StateLine s;
+        s.Inputpanel = window_->text(Control::Inputpanel);
+        s.Edit2 = window_->text(Control::Edit2);
+        s.SeqMemo = window_->text(Control::SeqMemo);
+        s.WeaveMemo = window_->text(Control::WeaveMemo);
+        s.Label8 = window_->text(Control::Label8);
+        s.Samples = window_->text(Control::Samples);
+        s.Label8Color = window_->label8Color();
+        s.CSlen = st.CSlen;
+        s.MaxLabel = st.MaxLabel;
+        s.DesignMaxLabel = st.DesignMaxLabel;
+        s.RepeatSeen = st.RepeatSeen;
+        s.TraceMode = st.TraceMode;
+        s.LastInput = st.LastInput;
+        return s;
+    }
+
+private:
+    std::unique_ptr<QApplication> app_;  // declared first: outlives the window
+    std::unique_ptr<MainWindow> window_;
+    std::deque<int> answers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> makeWindowDriver(const Events& events) { return std::make_unique<WindowDriver>(events); }
+
+}  // namespace cw::scenario

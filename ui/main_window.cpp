@@ -1,0 +1,275 @@
+#include "ui/main_window.h"
+
+#include <exception>
+
+#include <QAbstractItemView>
+#include <QColor>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <QTextDocument>
+
+#include "ui/catalogue.h"
+#include "ui_main_window.h"
+
+namespace cw {
+namespace {
+
+constexpr char16_t kLineSeparator = 0x2028;       // a line break inside a paragraph
+constexpr char16_t kParagraphSeparator = 0x2029;  // how a document stores a paragraph end
+constexpr char16_t kCarriageReturnSymbol = 0x240D;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+// The plain boxes show their text with "\n" line ends.
+QString boxText(const std::string& text) {
+    QString t = qs(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t;
+}
+
+}  // namespace
+
+QString toMemoDocument(const std::string& text) {
+    const QString in = qs(text);
+    QString out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in[i];
+        if (c == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n') {
+            out += u'\n';  // setPlainText makes it a paragraph end
+            ++i;
+        } else if (c == u'\n') {
+            out += QChar(kLineSeparator);
+        } else if (c == u'\r') {
+            out += QChar(kCarriageReturnSymbol);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string fromMemoDocument(const QPlainTextEdit& memo) {
+    const QString raw = memo.document()->toRawText();
+    QString out;
+    out.reserve(raw.size() + 16);
+    for (const QChar c : raw) {
+        if (c == QChar(kParagraphSeparator)) {
+            out += QStringLiteral("\r\n");
+        } else if (c == QChar(kLineSeparator)) {
+            out += u'\n';
+        } else if (c == QChar(kCarriageReturnSymbol)) {
+            out += u'\r';
+        } else {
+            out += c;
+        }
+    }
+    return ss(out);
+}
+
+int rgbFromBgr(int bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
+
+int bgrFromRgb(int rgb) { return rgbFromBgr(rgb); }
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::LOM01>()), lom_(*this) {
+    ui_->setupUi(this);
+    setUpControls();
+    connectEvents();
+    run(&TLOM01::FormCreate);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setUpControls() {
+    move(19, 80);
+    setFixedSize(984, 451);
+
+    // The designed label and button widths hold their captions at 10 pixels.
+    QFont base = font();
+    base.setPixelSize(10);
+    setFont(base);
+
+    QFont title = ui_->Label5->font();
+    title.setFamilies({QStringLiteral("Palatino Linotype"), QStringLiteral("Liberation Serif")});
+    title.setStyleHint(QFont::Serif);
+    title.setPixelSize(29);
+    title.setBold(true);
+    ui_->Label5->setFont(title);
+
+    QFont fixed = ui_->Samples->font();
+    fixed.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    fixed.setPixelSize(12);
+    ui_->Samples->setFont(fixed);
+    ui_->Samples->view()->setFont(fixed);
+
+    // The displays show the arrow over their text, not the text cursor.
+    ui_->SeqMemo->viewport()->setCursor(Qt::ArrowCursor);
+    ui_->WeaveMemo->viewport()->setCursor(Qt::ArrowCursor);
+
+    const QList<QLabel*> labels = findChildren<QLabel*>();
+    for (QLabel* label : labels) label->setTextFormat(Qt::PlainText);
+
+    // The list, straight from the catalogue; no item is selected at first.
+    QStringList items;
+    for (std::string_view item : kSampleItems) items << QString::fromUtf8(item.data(), qsizetype(item.size()));
+    const QSignalBlocker block(ui_->Samples);
+    ui_->Samples->addItems(items);
+    ui_->Samples->setCurrentIndex(-1);
+    ui_->Samples->setEditText(QString());
+}
+
+void MainWindow::connectEvents() {
+    connect(ui_->Quit, &QPushButton::clicked, this, [this] { run(&TLOM01::QuitClick); });
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] { run(&TLOM01::Button1Click); });
+    connect(ui_->Button2, &QPushButton::clicked, this, [this] { run(&TLOM01::Button2Click); });
+    connect(ui_->Button4, &QPushButton::clicked, this, [this] { run(&TLOM01::Button4Click); });
+    connect(ui_->Button5, &QPushButton::clicked, this, [this] { run(&TLOM01::Button5Click); });
+    connect(ui_->Button6, &QPushButton::clicked, this, [this] { run(&TLOM01::Button6Click); });
+    // Only a choice of an item counts, and choosing the same item again
+    // reloads it; typing in the box's edit field does not.
+    connect(ui_->Samples, &QComboBox::activated, this, [this] { run(&TLOM01::SamplesChange); });
+}
+
+void MainWindow::run(void (TLOM01::*handler)()) {
+    try {
+        (lom_.*handler)();
+    } catch (const std::exception& e) {
+        try {
+            showMessageBox(std::string("This action stopped on an internal error: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            showMessageBox("This action stopped on an internal error.");
+        } catch (...) {
+        }
+    }
+}
+
+std::string MainWindow::text(Control c) const {
+    switch (c) {
+        case Control::Inputpanel: return fromMemoDocument(*ui_->Inputpanel);
+        case Control::Edit2: return ss(ui_->Edit2->text());
+        case Control::SeqMemo: return fromMemoDocument(*ui_->SeqMemo);
+        case Control::WeaveMemo: return fromMemoDocument(*ui_->WeaveMemo);
+        case Control::Label8: return ss(ui_->Label8->text());
+        case Control::Samples: return ss(ui_->Samples->currentText());
+    }
+    return {};
+}
+
+void MainWindow::setText(Control c, const std::string& text) {
+    switch (c) {
+        case Control::Inputpanel: ui_->Inputpanel->setPlainText(toMemoDocument(text)); break;
+        case Control::Edit2: ui_->Edit2->setText(qs(text)); break;
+        case Control::SeqMemo: ui_->SeqMemo->setPlainText(toMemoDocument(text)); break;
+        case Control::WeaveMemo: ui_->WeaveMemo->setPlainText(toMemoDocument(text)); break;
+        case Control::Label8:
+            ui_->Label8->setText(qs(text));
+            ui_->Label8->adjustSize();
+            break;
+        case Control::Samples: {
+            // A handler's text is not a choice of sample.
+            const QSignalBlocker block(ui_->Samples);
+            ui_->Samples->setEditText(qs(text));
+            break;
+        }
+    }
+}
+
+int MainWindow::label8Color() const {
+    return bgrFromRgb(static_cast<int>(ui_->Label8->palette().color(QPalette::WindowText).rgb() & 0xFFFFFFu));
+}
+
+void MainWindow::setLabel8Color(int bgr) {
+    QPalette pal = ui_->Label8->palette();
+    pal.setColor(QPalette::WindowText, QColor::fromRgb(static_cast<QRgb>(rgbFromBgr(bgr))));
+    ui_->Label8->setPalette(pal);
+}
+
+void MainWindow::setLabel8Background(int bgr) {
+    QPalette pal = ui_->Label8->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(rgbFromBgr(bgr))));
+    ui_->Label8->setPalette(pal);
+    ui_->Label8->setAutoFillBackground(true);
+}
+
+void MainWindow::setLabel8Bold(bool bold) {
+    QFont f = ui_->Label8->font();
+    f.setBold(bold);
+    ui_->Label8->setFont(f);
+    ui_->Label8->adjustSize();
+}
+
+void MainWindow::setLabel8FontSize(int points) {
+    QFont f = ui_->Label8->font();
+    f.setPointSize(points);
+    ui_->Label8->setFont(f);
+    ui_->Label8->adjustSize();
+}
+
+int MainWindow::samplesItemIndex() const { return ui_->Samples->currentIndex(); }
+
+int MainWindow::samplesItemCount() const { return ui_->Samples->count(); }
+
+std::string MainWindow::samplesItem(int index) const {
+    if (index < 0 || index >= ui_->Samples->count()) return {};
+    return ss(ui_->Samples->itemText(index));
+}
+
+std::unique_ptr<QMessageBox> MainWindow::createMessageBox(const QString& text) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("Help"), text, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> MainWindow::createMessageDialog(const QString& caption, const QString& text) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, text,
+                                             QMessageBox::Ok | QMessageBox::Cancel, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}
+
+void MainWindow::showMessageBox(const std::string& text) {
+    if (boxHook_) {
+        boxHook_(text);
+        return;
+    }
+    createMessageBox(boxText(text))->exec();
+}
+
+int MainWindow::messageDialog(const std::string& caption, const std::string& text) {
+    if (dialogHook_) return dialogHook_(caption, text);
+    const int pressed = createMessageDialog(qs(caption), boxText(text))->exec();
+    return pressed == QMessageBox::Ok ? kDialogOk : kDialogCancel;
+}
+
+void MainWindow::closeWindow() { close(); }
+
+QPushButton* MainWindow::quitButton() const { return ui_->Quit; }
+QPushButton* MainWindow::checkButton() const { return ui_->Button1; }
+QPushButton* MainWindow::analyseButton() const { return ui_->Button2; }
+QPushButton* MainWindow::weaveButton() const { return ui_->Button4; }
+QPushButton* MainWindow::helpButton() const { return ui_->Button5; }
+QPushButton* MainWindow::clearButton() const { return ui_->Button6; }
+QPlainTextEdit* MainWindow::inputPanel() const { return ui_->Inputpanel; }
+QLineEdit* MainWindow::edit2() const { return ui_->Edit2; }
+QPlainTextEdit* MainWindow::seqMemo() const { return ui_->SeqMemo; }
+QPlainTextEdit* MainWindow::weaveMemo() const { return ui_->WeaveMemo; }
+QLabel* MainWindow::label8() const { return ui_->Label8; }
+QComboBox* MainWindow::samples() const { return ui_->Samples; }
+
+}  // namespace cw

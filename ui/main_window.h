@@ -1,0 +1,107 @@
+// The real main window: the controls of the form main_window.ui, bound to the
+// window model so that TLOM01's handlers read and write them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+#include <QWidget>
+
+#include "core/window_model.h"
+#include "ui/lom01.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace Ui {
+class LOM01;
+}
+
+namespace cw {
+
+// Memo texts. The window model's texts join lines with "\r\n"; a text
+// document knows paragraphs and line separators. A "\r\n" (what Enter gives)
+// becomes a paragraph; a lone "\n" a line separator and a lone "\r" the
+// carriage-return symbol, so that whatever text is set reads back unchanged.
+QString toMemoDocument(const std::string& text);
+std::string fromMemoDocument(const QPlainTextEdit& memo);
+
+// Colours: the model speaks BGR (255 red), Qt RGB.
+int rgbFromBgr(int bgr);
+int bgrFromRgb(int rgb);
+
+class MainWindow : public QWidget, public WindowModel {
+    Q_OBJECT
+
+public:
+    // Answers the plain message box instead of a modal box.
+    using MessageBoxHook = std::function<void(const std::string& text)>;
+    // Answers the OK/Cancel dialog instead of a modal box; returns kDialogOk
+    // or kDialogCancel.
+    using MessageDialogHook = std::function<int(const std::string& caption, const std::string& text)>;
+
+    // Creates the controls from the form, fills the sample list, then runs
+    // FormCreate; the window is not yet shown.
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // WindowModel on the real controls.
+    std::string text(Control c) const override;
+    void setText(Control c, const std::string& text) override;
+    int label8Color() const override;
+    void setLabel8Color(int bgr) override;
+    void setLabel8Background(int bgr) override;
+    void setLabel8Bold(bool bold) override;
+    void setLabel8FontSize(int points) override;
+    int samplesItemIndex() const override;
+    int samplesItemCount() const override;
+    std::string samplesItem(int index) const override;
+    void showMessageBox(const std::string& text) override;
+    int messageDialog(const std::string& caption, const std::string& text) override;
+    void closeWindow() override;
+
+    // With a hook set, the box or dialog goes to the hook; without, a real
+    // modal box opens.
+    void setMessageBoxHook(MessageBoxHook hook) { boxHook_ = std::move(hook); }
+    void setMessageDialogHook(MessageDialogHook hook) { dialogHook_ = std::move(hook); }
+
+    // The boxes exactly as they are shown, so that tests can look at them.
+    std::unique_ptr<QMessageBox> createMessageBox(const QString& text);
+    std::unique_ptr<QMessageBox> createMessageDialog(const QString& caption, const QString& text);
+
+    TLOM01& lom() { return lom_; }
+    const TLOM01& lom() const { return lom_; }
+
+    QPushButton* quitButton() const;
+    QPushButton* checkButton() const;
+    QPushButton* analyseButton() const;
+    QPushButton* weaveButton() const;
+    QPushButton* helpButton() const;
+    QPushButton* clearButton() const;
+    QPlainTextEdit* inputPanel() const;
+    QLineEdit* edit2() const;
+    QPlainTextEdit* seqMemo() const;
+    QPlainTextEdit* weaveMemo() const;
+    QLabel* label8() const;
+    QComboBox* samples() const;
+
+private:
+    void setUpControls();
+    void connectEvents();
+    // Runs one handler; nothing it throws gets past the event loop.
+    void run(void (TLOM01::*handler)());
+
+    std::unique_ptr<Ui::LOM01> ui_;
+    TLOM01 lom_;
+    MessageBoxHook boxHook_;
+    MessageDialogHook dialogHook_;
+};
+
+}  // namespace cw
