@@ -7,7 +7,7 @@ packages=(
   g++ make cmake python3
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps imagemagick fonts-liberation
+  xvfb xauth x11-apps x11-utils libxtst6 imagemagick fonts-liberation
   clang libclang-rt-14-dev libfuzzer-14-dev
   regina-normal-dev regina-normal
 )
