@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build-fuzz (clang, address and undefined
+# behaviour sanitizers) and runs each for SECONDS seconds (default 60).
+#
+#   bash scripts/fuzz.sh [SECONDS] [extra cmake arguments...]
+#
+# The seeds in fuzz/corpus/<target>/ are only read: new inputs go to a
+# temporary directory that is removed at the end. A crash, leak, timeout or
+# broken invariant fails the script; the input that caused it is kept in
+# build-fuzz/artifacts/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+[[ $# -gt 0 ]] && shift
+if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)); then
+  echo "usage: bash scripts/fuzz.sh [SECONDS] [cmake arguments...]" >&2
+  exit 2
+fi
+
+dir=build-fuzz
+targets=(check_input weave handlers)
+
+cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCRADLEWISE_FUZZ=ON -DCRADLEWISE_WINDOW=OFF -DCRADLEWISE_TESTS=OFF -DCRADLEWISE_BENCH=OFF "$@"
+cmake --build "$dir" -j2 --target "${targets[@]/#/fuzz_}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+status=0
+for t in "${targets[@]}"; do
+  artifacts="$dir/artifacts/$t"
+  mkdir -p "$work/$t" "$artifacts"
+  log="$work/$t.log"
+  rc=0
+  "$dir/fuzz/fuzz_$t" "$work/$t" "fuzz/corpus/$t" \
+    -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || rc=$?
+  execs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
+  if ((rc != 0)); then
+    echo "fuzz_$t: FAILED (exit $rc) after ${execs:-?} executions; last lines of its log:"
+    tail -n 60 "$log"
+    echo "fuzz_$t: reproduce with $dir/fuzz/fuzz_$t <input>, inputs kept in $artifacts/"
+    status=1
+  else
+    echo "fuzz_$t: ${execs:-?} executions in ${seconds} s, corpus $(ls "$work/$t" | wc -l) new + $(ls "fuzz/corpus/$t" | wc -l) seed inputs, no failure"
+  fi
+done
+exit "$status"

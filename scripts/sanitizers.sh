@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the logic, the handlers and the tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan and runs every test there. Any
+# sanitizer report stops the test it occurs in and fails the run.
+#
+#   bash scripts/sanitizers.sh [extra cmake arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+dir=build-asan
+flags="-O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
+  -DCRADLEWISE_WINDOW=OFF -DCRADLEWISE_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "$@"
+
+# gtest_discover_tests runs the test binary while building, so the options
+# must already be set here.
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+cmake --build "$dir" -j2
+ctest --test-dir "$dir" --output-on-failure -j2 --timeout 600
