@@ -1,6 +1,7 @@
 #include "core/weave_suggest.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/analysis/analysis.h"
 #include "core/figure_state.h"
@@ -134,7 +135,63 @@ SuggestResult SuggestWeaveChanges(const FigureState& st, const SuggestOptions& o
         if (!result.sets.empty() || !complete) break;
     }
     result.outcome = result.sets.empty() ? SuggestResult::Outcome::NoneFound : SuggestResult::Outcome::Found;
+
+    if (options.provenUnknot && !result.cancelled) {
+        const auto verdictDeadline = std::chrono::steady_clock::now() + options.verdictBudget;
+        for (int crossing : cand) {
+            if (std::chrono::steady_clock::now() >= verdictDeadline) break;
+            if (options.cancel && options.cancel->load()) break;
+            const std::vector<int> set{crossing};
+            if (std::find(result.sets.begin(), result.sets.end(), set) != result.sets.end()) continue;
+            if (WeaveChangeUnravels(st, set)) continue;
+            if (options.provenUnknot(ReversedTerms(st, set)).value_or(false)) result.unknotSets.push_back(set);
+        }
+    }
     return result;
+}
+
+std::vector<int> ReversedTerms(const FigureState& st, const std::vector<int>& crossings) {
+    std::vector<int> terms;
+    for (int p = 0; p < st.CSlen; ++p) {
+        const int t = st.Terms[static_cast<std::size_t>(p)];
+        const bool reverse = std::find(crossings.begin(), crossings.end(), std::abs(t)) != crossings.end();
+        terms.push_back(reverse ? -t : t);
+    }
+    return terms;
+}
+
+std::string DescribeSuggestResult(const SuggestResult& r) {
+    auto plural = [](std::size_t n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    switch (r.outcome) {
+        case SuggestResult::Outcome::NoSequence: return "ENTER SEQUENCE and Check Input first";
+        case SuggestResult::Outcome::AlreadyUnravels:
+            return "The figure already unravels: Analyse Sequence needs no weave change.";
+        case SuggestResult::Outcome::Found: {
+            std::string text = "Reversing any one of these " + plural(r.sets.size(), "set") + " of " +
+                               plural(r.sets.front().size(), "crossing") + " unravels the figure.";
+            if (r.budgetHit) text += " The search stopped at its time limit; there may be more.";
+            if (r.cancelled) text += " The search was cancelled; there may be more.";
+            return text;
+        }
+        case SuggestResult::Outcome::NoneFound: break;
+    }
+    if (r.candidates.empty()) return "No crossing of the design is left to reverse.";
+    std::string text;
+    if (r.searchedUpTo > 0)
+        text = "No change of weave at up to " + plural(static_cast<std::size_t>(r.searchedUpTo), "crossing") +
+               " unravels the figure with these moves.";
+    else if (!r.budgetHit && !r.cancelled)
+        return "No more crossings can be reversed before the next Check Input.";
+    else
+        text = "No working change found among single crossings so far.";
+    if (r.budgetHit) {
+        text += " The search stopped at its time limit";
+        text += r.searchedUpTo > 0 ? " while trying sets of " + std::to_string(r.searchedUpTo + 1) + "." : ".";
+    }
+    if (r.cancelled) text += " The search was cancelled.";
+    return text;
 }
 
 }  // namespace cw

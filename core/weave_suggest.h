@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct SuggestOptions {
     std::function<void(long tried)> progress;
     // Set from another thread to stop the search early.
     const std::atomic<bool>* cancel = nullptr;
+    // Optional proof that a sequence is an unknot (true), is not (false),
+    // or could not be decided (nullopt). When given, every single crossing
+    // whose reversal the moves cannot finish is asked about, within
+    // verdictBudget, after the search.
+    std::function<std::optional<bool>(const std::vector<int>& terms)> provenUnknot;
+    std::chrono::milliseconds verdictBudget{3000};
 };
 
 struct SuggestResult {
@@ -41,6 +48,8 @@ struct SuggestResult {
     bool cancelled = false;              // stopped by the caller
     long tried = 0;                      // candidates simulated
     std::vector<int> candidates;         // crossings the search could use
+    // Single reversals that give an unknot which the moves do not finish.
+    std::vector<std::vector<int>> unknotSets;
 };
 
 // The crossings Change weave of: would accept now, ascending.
@@ -51,6 +60,12 @@ std::vector<int> WeaveCandidates(const FigureState& st);
 bool WeaveChangeUnravels(const FigureState& st, const std::vector<int>& crossings);
 
 SuggestResult SuggestWeaveChanges(const FigureState& st, const SuggestOptions& options = {});
+
+// The terms of the stored sequence with the crossings reversed.
+std::vector<int> ReversedTerms(const FigureState& st, const std::vector<int>& crossings);
+
+// The summary shown above the list of working sets.
+std::string DescribeSuggestResult(const SuggestResult& result);
 
 // The entry for the weave entry box: the crossings separated by spaces.
 std::string WeaveEntryText(const std::vector<int>& crossings);

@@ -138,3 +138,65 @@ TEST(WeaveSuggest, BudgetAndCancelStopTheSearch) {
 
 }  // namespace
 }  // namespace cw
+
+namespace cw {
+namespace {
+
+TEST(WeaveSuggest, Summaries) {
+    SuggestResult found;
+    found.outcome = SuggestResult::Outcome::Found;
+    found.sets = {{1}, {2}};
+    found.searchedUpTo = 1;
+    found.candidates = {1, 2, 3};
+    SuggestResult partial = found;
+    partial.budgetHit = true;
+    SuggestResult none;
+    none.outcome = SuggestResult::Outcome::NoneFound;
+    none.candidates = {1, 2};
+    none.searchedUpTo = 2;
+    SuggestResult noneBudget = none;
+    noneBudget.searchedUpTo = 1;
+    noneBudget.budgetHit = true;
+    SuggestResult nothingLeft;
+    nothingLeft.outcome = SuggestResult::Outcome::NoneFound;
+    SuggestResult unravels;
+    unravels.outcome = SuggestResult::Outcome::AlreadyUnravels;
+    SuggestResult empty;
+    empty.outcome = SuggestResult::Outcome::NoSequence;
+
+    const std::pair<const SuggestResult*, std::string> rows[] = {
+        {&found, "Reversing any one of these 2 sets of 1 crossing unravels the figure."},
+        {&partial,
+         "Reversing any one of these 2 sets of 1 crossing unravels the figure. The search stopped at its time "
+         "limit; there may be more."},
+        {&none, "No change of weave at up to 2 crossings unravels the figure with these moves."},
+        {&noneBudget,
+         "No change of weave at up to 1 crossing unravels the figure with these moves. The search stopped at its "
+         "time limit while trying sets of 2."},
+        {&nothingLeft, "No crossing of the design is left to reverse."},
+        {&unravels, "The figure already unravels: Analyse Sequence needs no weave change."},
+        {&empty, "ENTER SEQUENCE and Check Input first"},
+    };
+    for (const auto& [result, text] : rows) EXPECT_EQ(DescribeSuggestResult(*result), text);
+}
+
+TEST(WeaveSuggest, VerdictListsUnknotsTheMovesCannotFinish) {
+    Checked c(kSampleCatalogue[0].sequence);
+    std::vector<std::vector<int>> asked;
+    SuggestOptions options;
+    options.provenUnknot = [&](const std::vector<int>& terms) -> std::optional<bool> {
+        // Crossing 5 reversed: the only single the moves do not finish.
+        asked.push_back(terms);
+        return true;
+    };
+    const SuggestResult r = SuggestWeaveChanges(c.st, options);
+    EXPECT_EQ(r.unknotSets, (std::vector<std::vector<int>>{{5}}));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::vector<int>{3, -4, 5, -2, 1, -3, 4, -5, 2, -1}));
+
+    options.provenUnknot = [](const std::vector<int>&) -> std::optional<bool> { return std::nullopt; };
+    EXPECT_TRUE(SuggestWeaveChanges(c.st, options).unknotSets.empty());
+}
+
+}  // namespace
+}  // namespace cw
