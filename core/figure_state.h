@@ -24,7 +24,7 @@ inline constexpr int kEmptyRange = -999;     // marks an empty third-pair range
 // Upper bound on Move 3 attempts (applied or refused) in one analysis. Real
 // figures stay far below it; a chain of moves that the repetition ring does
 // not catch is ended here instead of keeping the window busy for ever.
-inline constexpr int kDefaultMove3Limit = 5000;
+inline constexpr int kDefaultMove3Limit = 2000;
 
 // Message line colours, in the window system's BGR form.
 inline constexpr int kRed = 255;
@@ -44,6 +44,12 @@ struct FigureState {
 
     // Scratch of the input check.
     std::array<std::int32_t, kMaxTerms> PairCheck{};
+
+    // Scratch of the Rule 2 search: the position of each term's partner,
+    // built at the start of a search and kept up to date by Move 3, and the
+    // order in which the table is built.
+    std::array<std::int32_t, kTermSlots> PartnerPos{};
+    std::array<std::int32_t, kTermSlots> PartnerOrder{};
 
     // Move 3 positions, slots 1 to 8 (index 0 unused).
     std::array<std::int32_t, 9> MovePos{};

@@ -37,6 +37,15 @@ void EliminateTerms(FigureState& st);
 // when incr is 1; looks for Move 3 candidates on either side otherwise.
 void Rule2Search(FigureState& st, WindowModel& win);
 
+// The partner table of the Rule 2 search: PartnerPos[p] is the position of
+// the partner of the term at p, for p in 0..LastIdx.
+void BuildPartnerTable(FigureState& st);
+
+// Where the Rule 2 search finds the partner of the term at I at distance
+// incr: 1, 2 or 3 for the window that holds it (J set to its unreduced
+// position), 0 when it lies within the stretch from I to I + incr.
+int FindPartnerWindow(FigureState& st);
+
 // Candidate tests of Rule2Search, with the partner of d sought at J + incr
 // (right) or J - incr (left).
 void Move3Right(FigureState& st);

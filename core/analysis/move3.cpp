@@ -156,6 +156,14 @@ void ApplyMove3(FigureState& st) {
 
     for (int s = 1; s <= 6; ++s) detail::locked(st, st.MovePos[static_cast<std::size_t>(s)]) = 1;
     st.Side = "no";
+
+    // The three labels keep both their terms among the six positions, so
+    // the partner table changes only there.
+    for (int s = 1; s <= 6; ++s)
+        for (int r = 1; r <= 6; ++r)
+            if (partners(at(st, s), at(st, r)))
+                st.PartnerPos[detail::slot(st, st.MovePos[static_cast<std::size_t>(s)])] =
+                    static_cast<std::int32_t>(detail::slot(st, st.MovePos[static_cast<std::size_t>(r)]));
 }
 
 void RecordHistory(FigureState& st) {

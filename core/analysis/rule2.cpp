@@ -1,4 +1,6 @@
 // Rule 2 search and its two candidate tests.
+#include <algorithm>
+
 #include "core/analysis/analysis.h"
 #include "core/analysis/positions.h"
 #include "core/window_model.h"
@@ -12,16 +14,6 @@ using detail::termAt;
 
 namespace {
 
-// Looks for the partner of the term at I with J running from lo to hi;
-// leaves J at the last value examined.
-bool findPartner(FigureState& st, std::int32_t lo, std::int32_t hi) {
-    const std::int32_t t = termAt(st, st.I);
-    for (st.J = lo; st.J <= hi; ++st.J)
-        if (partners(termAt(st, st.J), t)) return true;
-    st.J = hi;
-    return false;
-}
-
 void setRange(std::int32_t& lo, std::int32_t& hi, std::int32_t from, std::int32_t to) {
     lo = from;
     hi = to;
@@ -30,14 +22,50 @@ void setRange(std::int32_t& lo, std::int32_t& hi, std::int32_t from, std::int32_
 
 }  // namespace
 
+void BuildPartnerTable(FigureState& st) {
+    const std::int32_t n = st.CSlen;
+    auto& order = st.PartnerOrder;
+    for (std::int32_t p = 0; p < n; ++p) order[static_cast<std::size_t>(p)] = p;
+    auto label = [&st](std::int32_t p) {
+        const std::int32_t t = st.Terms[static_cast<std::size_t>(p)];
+        return t < 0 ? -t : t;
+    };
+    std::sort(order.begin(), order.begin() + n,
+              [&](std::int32_t a, std::int32_t b) { return label(a) < label(b); });
+    // Every label stands exactly twice, so the sorted positions pair up.
+    for (std::int32_t k = 0; k + 1 < n; k += 2) {
+        const std::int32_t a = order[static_cast<std::size_t>(k)];
+        const std::int32_t b = order[static_cast<std::size_t>(k + 1)];
+        st.PartnerPos[static_cast<std::size_t>(a)] = b;
+        st.PartnerPos[static_cast<std::size_t>(b)] = a;
+    }
+}
+
+int FindPartnerWindow(FigureState& st) {
+    // The windows, in the order they are searched, cover the distances
+    // incr + 1 to CSlen - 1 from I, each once; the partner stands at exactly
+    // one of them.
+    const std::int32_t n = st.CSlen;
+    const std::int32_t d = st.incr;
+    const std::int32_t i = st.I;
+    const std::int32_t q = st.PartnerPos[detail::slot(st, i)];
+    std::int32_t offset = q - i % n;
+    if (offset <= 0) offset += n;
+    if (offset <= d) return 0;
+    st.J = i + offset;
+    if (offset <= 2 * d) return 1;
+    if (offset <= n - d - 1) return 2;
+    return 3;
+}
+
 void Rule2Search(FigureState& st, WindowModel& win) {
     st.Rule = 2;
     win.setText(Control::Label8, "");
     if (st.incr == 1 && st.CSlen < 4) return;
     if (st.incr > 1 && st.CSlen < 2 * st.incr + 4) return;
     detail::clearPassFlags(st);
+    BuildPartnerTable(st);
 
-    const std::int32_t n = st.CSlen;
     const std::int32_t d = st.incr;
     for (st.I = 0; st.I <= st.LastIdx; ++st.I) {
         const std::int32_t i = st.I;
@@ -45,13 +73,7 @@ void Rule2Search(FigureState& st, WindowModel& win) {
         st.Side = "no";
         st.ThirdFound = "no";
 
-        int window = 0;
-        if (findPartner(st, i + d + 1, i + 2 * d))
-            window = 1;
-        else if (findPartner(st, i + 2 * d + 1, i + n - d - 1))
-            window = 2;
-        else if (findPartner(st, i + n - d, i + n - 1))
-            window = 3;
+        const int window = FindPartnerWindow(st);
         if (window == 0 || isLocked(st, st.J)) continue;
 
         if (window == 1) {
