@@ -31,6 +31,8 @@ std::unique_ptr<QApplication> makeApplication() {
 class WindowDriver : public Driver {
 public:
     explicit WindowDriver(const Events& events) : app_(makeApplication()), window_(std::make_unique<MainWindow>()) {
+        // The verdict line is no part of what a scenario prints.
+        window_->setVerdictEnabled(false);
         window_->setMessageBoxHook([events](const std::string& text) {
             if (events.box) events.box(text);
         });

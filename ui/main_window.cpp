@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <exception>
+#include <filesystem>
 
 #include <QAbstractItemView>
 #include <QColor>
@@ -11,13 +12,20 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QTextDocument>
 
 #include "ui/catalogue.h"
+#include "ui/suggest_dialog.h"
 #include "ui_main_window.h"
+
+#ifdef CRADLEWISE_HAS_VERDICT
+#include "topology/verdict_client.h"
+#endif
 
 namespace cw {
 namespace {
@@ -84,10 +92,14 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
     ui_->setupUi(this);
     setUpControls();
     connectEvents();
+    setVerdictEnabled(true);
     run(&TLOM01::FormCreate);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    stopSuggest();
+    verdict_.reset();  // no verdict arrives once this has returned
+}
 
 void MainWindow::setUpControls() {
     move(19, 80);
@@ -117,6 +129,11 @@ void MainWindow::setUpControls() {
     ui_->SeqMemo->viewport()->setCursor(Qt::ArrowCursor);
     ui_->WeaveMemo->viewport()->setCursor(Qt::ArrowCursor);
 
+    // The verdict line is a display like the sequence display.
+    QPalette display = ui_->VerdictLine->palette();
+    display.setColor(QPalette::Base, QColor::fromRgb(static_cast<QRgb>(rgbFromBgr(14084566))));
+    ui_->VerdictLine->setPalette(display);
+
     const QList<QLabel*> labels = findChildren<QLabel*>();
     for (QLabel* label : labels) label->setTextFormat(Qt::PlainText);
 
@@ -139,11 +156,15 @@ void MainWindow::connectEvents() {
     // Only a choice of an item counts, and choosing the same item again
     // reloads it; typing in the box's edit field does not.
     connect(ui_->Samples, &QComboBox::activated, this, [this] { run(&TLOM01::SamplesChange); });
+    connect(ui_->SuggestButton, &QPushButton::clicked, this, [this] { startSuggest(); });
 }
 
 void MainWindow::run(void (TLOM01::*handler)()) {
     try {
         (lom_.*handler)();
+        // Help and Quit leave the sequence alone; the others may change it.
+        if (handler != &TLOM01::Button5Click && handler != &TLOM01::QuitClick)
+            refreshVerdict(handler == &TLOM01::Button2Click);
     } catch (const std::exception& e) {
         try {
             showMessageBox(std::string("This action stopped on an internal error: ") + e.what());
@@ -271,5 +292,174 @@ QPlainTextEdit* MainWindow::seqMemo() const { return ui_->SeqMemo; }
 QPlainTextEdit* MainWindow::weaveMemo() const { return ui_->WeaveMemo; }
 QLabel* MainWindow::label8() const { return ui_->Label8; }
 QComboBox* MainWindow::samples() const { return ui_->Samples; }
+QPushButton* MainWindow::suggestButton() const { return ui_->SuggestButton; }
+QLineEdit* MainWindow::verdictLine() const { return ui_->VerdictLine; }
+
+// The weave-change search.
+
+void MainWindow::startSuggest() {
+    if (suggestRunning()) return;
+    const FigureState& st = lom_.state();
+    auto state = std::make_shared<const FigureState>(st);
+    std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+
+    SuggestOptions options = suggestOptions_;
+    options.cancel = &suggestCancel_;
+#ifdef CRADLEWISE_HAS_VERDICT
+    if (verdict_ && verdictAvailable()) {
+        options.provenUnknot = [helper = verdictHelper_](const std::vector<int>& reversed) -> std::optional<bool> {
+            topology::VerdictOptions limit;
+            limit.helper = helper;
+            limit.timeLimit = std::chrono::milliseconds(2000);
+            topology::VerdictProcess process(reversed, limit);
+            const topology::Verdict v = process.wait();
+            if (v.kind == topology::Verdict::Unknot) return true;
+            if (v.kind == topology::Verdict::Undecided) return std::nullopt;
+            return false;
+        };
+    }
+#endif
+    suggestCancel_ = false;
+
+    QPointer<QProgressDialog> progress = new QProgressDialog(
+        QStringLiteral("Searching the weave changes that unravel the figure..."), QStringLiteral("Cancel"), 0, 0, this);
+    progress->setWindowTitle(QStringLiteral("Suggest"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(400);
+    connect(progress, &QProgressDialog::canceled, this, [this] { suggestCancel_ = true; });
+    ui_->SuggestButton->setEnabled(false);
+
+    suggestThread_ = std::thread([this, state, terms, options, progress] {
+        SuggestResult result;
+        try {
+            result = SuggestWeaveChanges(*state, options);
+        } catch (...) {
+            result.outcome = SuggestResult::Outcome::NoneFound;
+            result.cancelled = true;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, result, terms, progress] {
+                if (progress) {
+                    progress->disconnect(this);
+                    progress->deleteLater();
+                }
+                if (suggestThread_.joinable()) suggestThread_.join();
+                finishSuggest(result, terms);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::finishSuggest(const SuggestResult& result, const std::vector<int>& searchedTerms) {
+    ui_->SuggestButton->setEnabled(true);
+    const FigureState& st = lom_.state();
+    const std::vector<int> now(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+    if (now != searchedTerms) {
+        showMessageBox("The sequence changed while the search ran: press Suggest again.");
+        return;
+    }
+    std::string entry;
+    if (suggestHook_) {
+        entry = suggestHook_(result);
+    } else {
+        SuggestDialog dialog(result, this);
+        if (dialog.exec() == QDialog::Accepted) entry = dialog.chosenEntry();
+    }
+    if (!entry.empty()) setText(Control::Edit2, entry);
+}
+
+void MainWindow::stopSuggest() {
+    suggestCancel_ = true;
+    if (suggestThread_.joinable()) suggestThread_.join();
+}
+
+// The verdict line.
+
+void MainWindow::setVerdictEnabled(bool enabled) {
+#ifdef CRADLEWISE_HAS_VERDICT
+    if (enabled && !verdict_) {
+        topology::VerdictOptions options;
+        options.helper = verdictHelper_;
+        verdict_ = std::make_unique<topology::VerdictService>(
+            [this](std::uint64_t ticket, const topology::Verdict& verdict) {
+                QMetaObject::invokeMethod(
+                    this, [this, ticket, verdict] { showVerdict(ticket, verdict); }, Qt::QueuedConnection);
+            },
+            options);
+    } else if (!enabled) {
+        verdict_.reset();
+    }
+#else
+    (void)enabled;
+#endif
+    verdictTerms_.clear();
+    verdictTicket_ = 0;
+    ui_->VerdictLine->clear();
+    refreshVerdict(false);
+}
+
+void MainWindow::setVerdictHelper(const std::string& path) {
+    verdictHelper_ = path;
+    if (verdict_) {
+        setVerdictEnabled(false);
+        setVerdictEnabled(true);
+    }
+}
+
+bool MainWindow::verdictAvailable() const {
+#ifdef CRADLEWISE_HAS_VERDICT
+    std::error_code ec;
+    const std::filesystem::path helper =
+        verdictHelper_.empty() ? topology::defaultHelperPath() : std::filesystem::path(verdictHelper_);
+    return verdict_ && std::filesystem::is_regular_file(helper, ec);
+#else
+    return false;
+#endif
+}
+
+void MainWindow::refreshVerdict(bool afterAnalysis) {
+#ifdef CRADLEWISE_HAS_VERDICT
+    if (!verdict_) return;
+    const FigureState& st = lom_.state();
+    if (st.CSlen == 0) {
+        verdict_->cancel();
+        verdictTerms_.clear();
+        verdictTicket_ = 0;
+        ui_->VerdictLine->clear();
+        return;
+    }
+    std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+    if (terms == verdictTerms_) {
+        // Same figure: only the advice may change, with whether the moves
+        // have just been tried on it.
+        if (afterAnalysis != verdictAfterAnalysis_) {
+            verdictAfterAnalysis_ = afterAnalysis;
+            if (lastVerdict_)
+                ui_->VerdictLine->setText(QString::fromStdString(topology::describe(*lastVerdict_, !afterAnalysis)));
+        }
+        return;
+    }
+    verdictTerms_ = terms;
+    verdictAfterAnalysis_ = afterAnalysis;
+    lastVerdict_.reset();
+    ui_->VerdictLine->setText(QStringLiteral("Verdict: working..."));
+    verdictTicket_ = verdict_->request(std::move(terms));
+#else
+    (void)afterAnalysis;
+#endif
+}
+
+void MainWindow::showVerdict(std::uint64_t ticket, const topology::Verdict& verdict) {
+#ifdef CRADLEWISE_HAS_VERDICT
+    if (ticket != verdictTicket_) return;  // a verdict on an earlier sequence
+    lastVerdict_ = std::make_shared<topology::Verdict>(verdict);
+    ui_->VerdictLine->setText(QString::fromStdString(topology::describe(verdict, !verdictAfterAnalysis_)));
+    ui_->VerdictLine->setCursorPosition(0);
+#else
+    (void)ticket;
+    (void)verdict;
+#endif
+}
 
 }  // namespace cw

@@ -2,13 +2,18 @@
 // window model so that TLOM01's handlers read and write them.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
 
+#include "core/weave_suggest.h"
 #include "core/window_model.h"
 #include "ui/lom01.h"
 
@@ -25,6 +30,11 @@ class LOM01;
 }
 
 namespace cw {
+
+namespace topology {
+class VerdictService;
+struct Verdict;
+}  // namespace topology
 
 // Memo texts. The window model's texts join lines with "\r\n"; a text
 // document knows paragraphs and line separators. A "\r\n" (what Enter gives)
@@ -46,6 +56,10 @@ public:
     // Answers the OK/Cancel dialog instead of a modal box; returns kDialogOk
     // or kDialogCancel.
     using MessageDialogHook = std::function<int(const std::string& caption, const std::string& text)>;
+    // Takes the outcome of the weave-change search instead of the modal
+    // result box; returns the entry to put into the weave entry box (empty:
+    // none).
+    using SuggestHook = std::function<std::string(const SuggestResult& result)>;
 
     // Creates the controls from the form, fills the sample list, then runs
     // FormCreate; the window is not yet shown.
@@ -71,6 +85,19 @@ public:
     // modal box opens.
     void setMessageBoxHook(MessageBoxHook hook) { boxHook_ = std::move(hook); }
     void setMessageDialogHook(MessageDialogHook hook) { dialogHook_ = std::move(hook); }
+    void setSuggestHook(SuggestHook hook) { suggestHook_ = std::move(hook); }
+
+    // The weave-change search runs on a worker thread; these say whether one
+    // runs and let tests shorten its time budget.
+    bool suggestRunning() const { return suggestThread_.joinable(); }
+    void setSuggestOptions(SuggestOptions options) { suggestOptions_ = std::move(options); }
+
+    // The verdict line: what the stored figure is, from a helper process.
+    // Off, the line stays empty and no helper is started.
+    void setVerdictEnabled(bool enabled);
+    bool verdictAvailable() const;
+    // The helper program; empty: the one installed beside this program.
+    void setVerdictHelper(const std::string& path);
 
     // The boxes exactly as they are shown, so that tests can look at them.
     std::unique_ptr<QMessageBox> createMessageBox(const QString& text);
@@ -91,6 +118,8 @@ public:
     QPlainTextEdit* weaveMemo() const;
     QLabel* label8() const;
     QComboBox* samples() const;
+    QPushButton* suggestButton() const;
+    QLineEdit* verdictLine() const;
 
 private:
     void setUpControls();
@@ -98,10 +127,33 @@ private:
     // Runs one handler; nothing it throws gets past the event loop.
     void run(void (TLOM01::*handler)());
 
+    // Weave-change search: start it on a copy of the state, and take its
+    // outcome back on the UI thread.
+    void startSuggest();
+    void finishSuggest(const SuggestResult& result, const std::vector<int>& searchedTerms);
+    void stopSuggest();
+
+    // Asks for a verdict when the stored sequence changed; empties the line
+    // when none is stored.
+    void refreshVerdict(bool afterAnalysis);
+    void showVerdict(std::uint64_t ticket, const topology::Verdict& verdict);
+
     std::unique_ptr<Ui::LOM01> ui_;
     TLOM01 lom_;
     MessageBoxHook boxHook_;
     MessageDialogHook dialogHook_;
+    SuggestHook suggestHook_;
+
+    SuggestOptions suggestOptions_;
+    std::thread suggestThread_;
+    std::atomic<bool> suggestCancel_{false};
+
+    std::unique_ptr<topology::VerdictService> verdict_;
+    std::uint64_t verdictTicket_ = 0;
+    std::vector<int> verdictTerms_;  // the sequence the line speaks of
+    bool verdictAfterAnalysis_ = false;
+    std::shared_ptr<topology::Verdict> lastVerdict_;
+    std::string verdictHelper_;
 };
 
 }  // namespace cw

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "ui/catalogue.h"
 #include "ui/lom01.h"
 #include "ui/main_window.h"
+#include "ui/suggest_dialog.h"
 
 using cw::Control;
 using cw::MainWindow;
@@ -104,6 +106,12 @@ private slots:
     void enterInTheMemoGivesCrLf();
     void sampleBoxRules();
     void typingInTheSampleBoxLoadsNothing();
+    void suggestButton();
+    void suggestPutsTheChoiceIntoTheWeaveEntry();
+    void suggestOnASequenceChangedMeanwhile();
+    void verdictLine();
+    void verdictFollowsTheLatestSequence();
+    void suggestDialogLists();
 };
 
 void MainWindowTest::windowDesign() {
@@ -535,3 +543,182 @@ void MainWindowTest::typingInTheSampleBoxLoadsNothing() {
 
 QTEST_MAIN(MainWindowTest)
 #include "test_main_window.moc"
+
+void MainWindowTest::suggestButton() {
+    MainWindow w;
+    QPushButton* b = w.suggestButton();
+    QVERIFY(b);
+    QCOMPARE(b->objectName(), QStringLiteral("SuggestButton"));
+    QCOMPARE(b->text(), QStringLiteral("&Suggest"));
+    QCOMPARE(b->geometry(), QRect(128, 280, 88, 25));
+    QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+    // It sits in the free space between Analyse Sequence and Change weave of:.
+    QVERIFY(b->geometry().left() > w.analyseButton()->geometry().right());
+    QVERIFY(b->geometry().right() < w.weaveButton()->geometry().left());
+    // No other caption uses its accelerator letter.
+    for (QPushButton* other : w.findChildren<QPushButton*>())
+        if (other != b) QVERIFY2(!other->text().contains(QStringLiteral("&S")), qPrintable(other->text()));
+}
+
+void MainWindowTest::suggestPutsTheChoiceIntoTheWeaveEntry() {
+    Fixture f;
+    f.w->setVerdictEnabled(false);
+    std::vector<cw::SuggestResult> seen;
+    f.w->setSuggestHook([&](const cw::SuggestResult& r) {
+        seen.push_back(r);
+        return r.sets.empty() ? std::string() : cw::WeaveEntryText(r.sets[1]);
+    });
+    f.choose(0);
+    f.click(f.w->checkButton());
+    const std::vector<int> before(f.st().Terms.begin(), f.st().Terms.begin() + f.st().CSlen);
+    f.click(f.w->suggestButton());
+    QTRY_COMPARE(seen.size(), std::size_t(1));
+    QVERIFY(!f.w->suggestRunning());
+    QVERIFY(f.w->suggestButton()->isEnabled());
+    const std::vector<std::vector<int>> expected = {{1}, {2}, {3}, {4}};
+    QVERIFY(seen[0].sets == expected);
+    QCOMPARE(f.t(Control::Edit2), std::string("2"));
+    // The search left the window's own state alone.
+    const std::vector<int> after(f.st().Terms.begin(), f.st().Terms.begin() + f.st().CSlen);
+    QVERIFY(before == after);
+    QCOMPARE(f.t(Control::Label8), std::string());
+    // The suggestion is ready for Change weave of:, and it works.
+    f.click(f.w->weaveButton());
+    f.click(f.w->analyseButton());
+    QCOMPARE(f.t(Control::Label8), kUnravels);
+
+    // With no sequence the search says so, and the entry stays as it is.
+    f.click(f.w->clearButton());
+    f.type(Control::Edit2, "7");
+    f.click(f.w->suggestButton());
+    QTRY_COMPARE(seen.size(), std::size_t(2));
+    QCOMPARE(seen[1].outcome, cw::SuggestResult::Outcome::NoSequence);
+    QCOMPARE(f.t(Control::Edit2), std::string("7"));
+}
+
+void MainWindowTest::suggestOnASequenceChangedMeanwhile() {
+    Fixture f;
+    f.w->setVerdictEnabled(false);
+    int shown = 0;
+    f.w->setSuggestHook([&](const cw::SuggestResult&) {
+        ++shown;
+        return std::string("1");
+    });
+    f.choose(1);
+    f.click(f.w->checkButton());
+    f.click(f.w->suggestButton());
+    // The user goes on before the outcome arrives: it no longer applies.
+    f.choose(5);
+    f.click(f.w->checkButton());
+    QTRY_VERIFY(!f.w->suggestRunning());
+    QTRY_COMPARE(f.boxes.size(), std::size_t(1));
+    QCOMPARE(f.boxes[0], std::string("The sequence changed while the search ran: press Suggest again."));
+    QCOMPARE(shown, 0);
+    QCOMPARE(f.t(Control::Edit2), std::string());
+}
+
+void MainWindowTest::verdictLine() {
+    Fixture f;
+    QLineEdit* line = f.w->verdictLine();
+    QVERIFY(line);
+    QVERIFY(line->isReadOnly());
+    QCOMPARE(line->geometry(), QRect(16, 312, 952, 21));
+    QVERIFY(!(line->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(line->text(), QString());
+#ifdef CRADLEWISE_VERDICT_HELPER
+    f.w->setVerdictHelper(CRADLEWISE_VERDICT_HELPER);
+    QVERIFY(f.w->verdictAvailable());
+    f.choose(0);
+    f.click(f.w->checkButton());
+    QVERIFY(line->text().contains(QStringLiteral("working")));
+    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("Knotted, trefoil (3_1)")), 15000);
+    // The message line is untouched by the verdict.
+    QCOMPARE(f.t(Control::Label8), std::string());
+    f.click(f.w->analyseButton());
+    QCOMPARE(f.t(Control::Label8), std::string("Try changing the weave of reversible groups"));
+    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("Knotted, trefoil (3_1)")), 15000);
+    // Help changes nothing, the verdict line included.
+    const QString shown = line->text();
+    f.click(f.w->helpButton());
+    QCOMPARE(line->text(), shown);
+    // Reversing crossing 1 gives an unknot; the analysis then unravels it
+    // and, with no sequence left, the line empties.
+    f.choose(0);
+    f.click(f.w->checkButton());
+    f.type(Control::Edit2, "1");
+    f.click(f.w->weaveButton());
+    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("Unknot")), 15000);
+    f.click(f.w->analyseButton());
+    QCOMPARE(f.t(Control::Label8), kUnravels);
+    QCOMPARE(line->text(), QString());
+    // Reversing crossing 5 instead leaves a knot the moves cannot touch.
+    f.choose(0);
+    f.click(f.w->checkButton());
+    f.type(Control::Edit2, "5");
+    f.click(f.w->weaveButton());
+    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("Knotted, cinquefoil (5_1)")), 15000);
+    // No sequence, no verdict.
+    f.click(f.w->clearButton());
+    QCOMPARE(line->text(), QString());
+#else
+    QSKIP("built without the verdict helper");
+#endif
+}
+
+void MainWindowTest::verdictFollowsTheLatestSequence() {
+#ifdef CRADLEWISE_VERDICT_HELPER
+    Fixture f;
+    f.w->setVerdictHelper(CRADLEWISE_VERDICT_HELPER);
+    QLineEdit* line = f.w->verdictLine();
+    // LOM Figure 2, then at once Bagobo Diamonds: only the second counts.
+    f.choose(1);
+    f.click(f.w->checkButton());
+    f.choose(3);
+    f.click(f.w->checkButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!line->text().contains(QStringLiteral("working")), 15000);
+    QVERIFY2(line->text().startsWith(QStringLiteral("Knotted, figure-eight knot (4_1)")),
+             qPrintable(line->text()));
+    // An analysis that empties the sequence empties the line.
+    f.choose(5);
+    f.click(f.w->checkButton());
+    f.click(f.w->analyseButton());
+    QCOMPARE(f.t(Control::Label8), kUnravels);
+    QCOMPARE(line->text(), QString());
+#else
+    QSKIP("built without the verdict helper");
+#endif
+}
+
+void MainWindowTest::suggestDialogLists() {
+    cw::SuggestResult r;
+    r.outcome = cw::SuggestResult::Outcome::Found;
+    r.sets = {{3, 9}, {4, 7}};
+    r.unknotSets = {{5}};
+    r.candidates = {3, 4, 5, 7, 9};
+    r.searchedUpTo = 2;
+    cw::SuggestDialog d(r);
+    QCOMPARE(d.workingList()->count(), 2);
+    QCOMPARE(d.workingList()->item(1)->text(), QStringLiteral("4 7"));
+    QCOMPARE(d.unknotList()->count(), 1);
+    QCOMPARE(d.chosenEntry(), std::string("3 9"));
+    d.workingList()->setCurrentRow(1);
+    QCOMPARE(d.chosenEntry(), std::string("4 7"));
+    // A click in the other list takes over.
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QListWidget* unknots = d.unknotList();
+    QTest::mouseClick(unknots->viewport(), Qt::LeftButton, {}, unknots->visualItemRect(unknots->item(0)).center());
+    QCOMPARE(d.chosenEntry(), std::string("5"));
+    QVERIFY(d.useButton()->isEnabled());
+
+    cw::SuggestResult none;
+    none.outcome = cw::SuggestResult::Outcome::NoneFound;
+    none.candidates = {1};
+    none.searchedUpTo = 1;
+    cw::SuggestDialog empty(none);
+    QCOMPARE(empty.chosenEntry(), std::string());
+    QVERIFY(!empty.useButton()->isEnabled());
+    auto* summary = empty.findChild<QLabel*>("Summary");
+    QVERIFY(summary);
+    QCOMPARE(summary->text().toStdString(), cw::DescribeSuggestResult(none));
+}
