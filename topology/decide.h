@@ -16,6 +16,15 @@ namespace cw::topology {
 // Largest simplified diagram whose Jones polynomial is computed. Its cost
 // grows steeply with the crossings (seconds at about 100).
 inline constexpr int kJonesMaxCrossings = 40;
+// Up to this size it is computed in this process (it takes well under a
+// millisecond); above, in a child process like the other long steps.
+inline constexpr int kJonesInProcessMaxCrossings = 20;
+// Attempts at simplifying the knot group (each but the first from another
+// simplification of the diagram), each at most kGroupAttemptTime; between
+// them the solid-torus test gets kSolidTorusRoundTime times the round.
+inline constexpr int kGroupAttempts = 3;
+inline constexpr std::chrono::milliseconds kGroupAttemptTime{1000};
+inline constexpr std::chrono::milliseconds kSolidTorusRoundTime{1000};
 // Largest simplified diagram, and most diagrams, searched for a census
 // diagram one Reidemeister move higher.
 inline constexpr int kRewriteNameMaxCrossings = 14;
@@ -36,17 +45,25 @@ inline constexpr int kCanonicalNameMaxCrossings = 60;
 //   4. the simplified knot group has one generator and no relation: Unknot;
 //   5. on at most kJonesMaxCrossings crossings, a Jones polynomial other
 //      than 1: Knotted;
-//   6. the complement is (Unknot) or is not (Knotted) a solid torus.
+//   6. the complement is (Unknot) or is not (Knotted) a solid torus; while
+//      this has not settled it, step 4 is tried again on other
+//      simplifications of the diagram (kGroupAttempts in all).
 // A knotted figure is named when its simplified diagram, or one reached
 // from it by Reidemeister moves, is a minimal diagram of a census knot of at
 // most 10 crossings, or when the canonical triangulation of its complement
 // is that of such a knot; the method then says which.
 //
-// `budget` is checked between the steps: once it is spent the result is
-// Undecided. A single step cannot be interrupted (step 6 in particular can
-// run for a long time); a caller that needs a hard limit runs this in the
-// helper process, which the client kills when the limit passes.
-// Never throws.
+// Regina's routines cannot be interrupted, and some of them now and then run
+// for minutes. So steps 4 to 6 and the naming beyond the signature each run
+// in a child process (fork) that is killed when its time is up (see the
+// constants above; the last solid-torus test gets what is left of
+// `budget`); only the Jones polynomial of small diagrams is computed here,
+// and first, since it is quick. Once the budget is
+// spent the result is Undecided. Random choices are seeded afresh on every
+// call, so a sequence always gets the same verdict.
+// Because it forks, call it only from a single-threaded process (the
+// helper, a test, a benchmark): the window uses the helper through
+// verdict_client.h. Never throws.
 Verdict decide(const std::vector<int>& terms, std::chrono::milliseconds budget);
 
 // The same with other size limits for the costly steps (for tests and

@@ -190,6 +190,33 @@ TEST(Decide, HardUnknotThatTheAnalysisCannotFinishIsProved) {
     EXPECT_LT(took, kBudget);
 }
 
+TEST(Decide, SameSequenceSameVerdictWhateverRanBefore) {
+    // Regina's random choices change how far a diagram simplifies; the
+    // verdict must not depend on what the process did before.
+    const auto terms = sequenceOf(scramble(regina::ExampleLink::gordian(), 200, 2));
+    const Verdict first = decide(terms, kBudget);
+    (void)decide(sequenceOf(scramble(regina::ExampleLink::gordian(), 200, 4)), kBudget);
+    const Verdict again = decide(terms, kBudget);
+    EXPECT_EQ(first.kind, Verdict::Unknot) << first.method;
+    EXPECT_EQ(again.kind, first.kind);
+    EXPECT_EQ(again.crossingsLeft, first.crossingsLeft);
+    EXPECT_EQ(again.method, first.method);
+}
+
+TEST(Decide, LargeKnottedDiagramBeyondTheJonesLimitIsProvedKnotted) {
+    // A hard unknot tied together with a trefoil: the simplifier stays far
+    // above the Jones limit, so the complement has to show it.
+    regina::Link knot = regina::ExampleLink::gordian();
+    knot.composeWith(regina::ExampleLink::trefoil());
+    const auto terms = sequenceOf(scramble(knot, 200, 1));
+    ASSERT_LE(terms.size(), 400u);
+    const Verdict v = decide(terms, kBudget);
+    EXPECT_EQ(v.kind, Verdict::Knotted) << v.method;
+    EXPECT_GT(v.crossingsLeft, kJonesMaxCrossings);
+    EXPECT_TRUE(contains(v.method, "solid torus")) << v.method;
+    EXPECT_TRUE(v.name.empty());
+}
+
 TEST(Decide, SpentBudgetGivesUndecided) {
     const auto terms = sequenceOf(scramble(regina::ExampleLink::gordian(), 200, 1));
     const Verdict v = decide(terms, 0ms);
