@@ -93,6 +93,8 @@ struct FigureState {
     // Flags that outlive the reset.
     std::string TraceMode;
     std::string LastInput;
+
+    bool operator==(const FigureState&) const = default;
 };
 
 // Starts work on a new figure: clears the per-figure fields and empties

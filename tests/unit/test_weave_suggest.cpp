@@ -90,19 +90,9 @@ TEST(WeaveSuggest, LeavesTheStateUntouched) {
     Button4Click(c.st, c.win);
     Button2Click(c.st, c.win);
     const FigureState before = c.st;
-    SuggestResult r = SuggestWeaveChanges(c.st);
-    (void)r;
-    EXPECT_EQ(c.st.Terms, before.Terms);
-    EXPECT_EQ(c.st.CSlen, before.CSlen);
-    EXPECT_EQ(c.st.MaxLabel, before.MaxLabel);
-    EXPECT_EQ(c.st.Hist, before.Hist);
-    EXPECT_EQ(c.st.HistPos, before.HistPos);
-    EXPECT_EQ(c.st.RepeatSeen, before.RepeatSeen);
-    EXPECT_EQ(c.st.Locked, before.Locked);
-    EXPECT_EQ(c.st.WeaveDone, before.WeaveDone);
-    EXPECT_EQ(c.st.WeaveDoneCount, before.WeaveDoneCount);
-    EXPECT_EQ(c.st.WeaveText, before.WeaveText);
-    EXPECT_EQ(c.st.TraceMode, before.TraceMode);
+    const SuggestResult r = SuggestWeaveChanges(c.st);
+    EXPECT_GT(r.tried, 0);
+    EXPECT_TRUE(c.st == before) << "the search changed the window's own state";
 }
 
 TEST(WeaveSuggest, ReversedAndRemovedCrossingsAreLeftOut) {
