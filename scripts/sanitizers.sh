@@ -2,13 +2,15 @@
 # Builds the logic, the handlers and the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs every test there. Any
 # sanitizer report stops the test it occurs in and fails the run.
+# _GLIBCXX_ASSERTIONS adds bounds checks to std::array indexing, which
+# AddressSanitizer misses between the neighbouring arrays of FigureState.
 #
 #   bash scripts/sanitizers.sh [extra cmake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=build-asan
-flags="-O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+flags="-O1 -g -D_GLIBCXX_ASSERTIONS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
   -DCRADLEWISE_WINDOW=OFF -DCRADLEWISE_BENCH=OFF \

@@ -8,3 +8,8 @@ bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# one minute of fuzzing per libFuzzer target. Either failing fails the run.
+bash scripts/sanitizers.sh
+bash scripts/fuzz.sh 60
