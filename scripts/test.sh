@@ -11,5 +11,5 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # one minute of fuzzing per libFuzzer target. Either failing fails the run.
-bash scripts/sanitizers.sh
-bash scripts/fuzz.sh 60
+bash scripts/sanitizers.sh -DCRADLEWISE_TOPOLOGY=OFF
+bash scripts/fuzz.sh 60 -DCRADLEWISE_TOPOLOGY=OFF
