@@ -112,6 +112,7 @@ private slots:
     void verdictLine();
     void verdictFollowsTheLatestSequence();
     void suggestDialogLists();
+    void verdictForEverySample();
 };
 
 void MainWindowTest::windowDesign() {
@@ -721,4 +722,26 @@ void MainWindowTest::suggestDialogLists() {
     auto* summary = empty.findChild<QLabel*>("Summary");
     QVERIFY(summary);
     QCOMPARE(summary->text().toStdString(), cw::DescribeSuggestResult(none));
+}
+
+void MainWindowTest::verdictForEverySample() {
+#ifdef CRADLEWISE_VERDICT_HELPER
+    Fixture f;
+    f.w->setVerdictHelper(CRADLEWISE_VERDICT_HELPER);
+    QLineEdit* line = f.w->verdictLine();
+    const std::pair<int, const char*> rows[] = {
+        {0, "Knotted, trefoil (3_1)"}, {1, "Knotted, cinquefoil (5_1)"}, {2, "Unknot"},
+        {3, "Knotted, figure-eight knot (4_1)"}, {5, "Unknot"}, {6, "Unknot"}, {7, "Unknot"}, {8, "Unknot"},
+        {9, "Unknot"}, {10, "Unknot"}, {11, "Unknot"}, {12, "Unknot"},
+    };
+    for (const auto& [item, start] : rows) {
+        f.choose(item);
+        QCOMPARE(line->text(), QString());  // choosing a sample stores no sequence yet
+        f.click(f.w->checkButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!line->text().contains(QStringLiteral("working")), 15000);
+        QVERIFY2(line->text().startsWith(QString::fromUtf8(start)), qPrintable(QString::number(item) + ": " + line->text()));
+    }
+#else
+    QSKIP("built without the verdict helper");
+#endif
 }
