@@ -113,6 +113,7 @@ private slots:
     void verdictFollowsTheLatestSequence();
     void suggestDialogLists();
     void verdictForEverySample();
+    void suggestForEverySample();
 };
 
 void MainWindowTest::windowDesign() {
@@ -744,4 +745,29 @@ void MainWindowTest::verdictForEverySample() {
 #else
     QSKIP("built without the verdict helper");
 #endif
+}
+
+void MainWindowTest::suggestForEverySample() {
+    Fixture f;
+    f.w->setVerdictEnabled(false);
+    std::vector<cw::SuggestResult> seen;
+    f.w->setSuggestHook([&](const cw::SuggestResult& r) {
+        seen.push_back(r);
+        return std::string();
+    });
+    for (int item = 0; item < 13; ++item) {
+        if (item == 4) continue;
+        f.choose(item);
+        f.click(f.w->checkButton());
+        const std::size_t before = seen.size();
+        f.click(f.w->suggestButton());
+        QTRY_VERIFY_WITH_TIMEOUT(seen.size() == before + 1 && !f.w->suggestRunning(), 10000);
+        const cw::SuggestResult& r = seen.back();
+        // LOM Figures 1 and 2 and Bagobo Diamonds need a weave change; the
+        // others unravel as they are.
+        const bool knotted = item == 0 || item == 1 || item == 3;
+        QCOMPARE(r.outcome, knotted ? cw::SuggestResult::Outcome::Found : cw::SuggestResult::Outcome::AlreadyUnravels);
+        QCOMPARE(r.searchedUpTo, item == 1 ? 2 : knotted ? 1 : 0);
+        QCOMPARE(f.t(Control::Edit2), std::string());
+    }
 }
