@@ -1,0 +1,25 @@
+// The layout at growing numbers of crossings.
+#include "drawing/drawing.h"
+#include "drawing/figures.h"
+#include "ui/catalogue.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_Layout(benchmark::State& state) {
+    std::vector<std::vector<int>> parts;
+    for (const auto& s : cw::kSampleCatalogue) parts.push_back(cw::drawing::testing::parseTerms(s.sequence));
+    const auto terms = cw::drawing::testing::joinedFigure(parts, static_cast<int>(state.range(0)), 11);
+    for (auto _ : state) {
+        auto d = cw::drawing::layout(terms);
+        if (!d.ok) state.SkipWithError(d.error.c_str());
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["crossings"] = static_cast<double>(terms.size() / 2);
+}
+BENCHMARK(BM_Layout)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

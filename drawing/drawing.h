@@ -1,0 +1,70 @@
+// A plane drawing of a figure from its signed sequence: where the crossings
+// are, the curve pieces between them, the gaps cut in the under strands and
+// where the labels go. No Qt here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cw::drawing {
+
+struct Point {
+    double x = 0;
+    double y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// The part of the string from one term to the next, in the order of travel:
+// a polyline that starts at the crossing of term `fromTerm` and ends at the
+// crossing of the following term (the first term after the last one).
+struct Piece {
+    int fromTerm = 0;
+    std::vector<Point> points;
+};
+
+// The gap cut into the under strand at a crossing: centred on the crossing,
+// along `direction` (unit), `halfLength` to either side.
+struct Gap {
+    int label = 0;
+    Point centre;
+    Point direction;
+    double halfLength = 0;
+};
+
+struct Crossing {
+    int label = 0;       // the user's own number
+    Point at;
+    Point labelAt;       // where the label's centre goes
+    int handedness = 0;  // +1 or -1
+};
+
+struct Drawing {
+    bool ok = false;
+    std::string error;             // set when !ok
+    bool plainLoop = false;        // no crossings: a circle through `pieces[0]`
+    std::vector<Crossing> crossings;
+    std::vector<Piece> pieces;     // one per term, in the order of travel
+    std::vector<Gap> gaps;         // one per crossing
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;  // bounding box of the pieces
+};
+
+struct Options {
+    bool optimise = true;  // relax the barycentric layout (off: Tutte only)
+    int maxIterations = 0;  // 0: chosen from the number of crossings
+    int reweightRounds = 0;  // rounds of Tutte with edges weighted by their length
+};
+
+// The handedness (+1 or -1) of each label's crossing, in the order in which
+// the labels first occur, or an error text. Uses Regina.
+struct Handedness {
+    std::vector<int> labels;
+    std::vector<int> sign;
+    std::string error;
+};
+Handedness crossingHandedness(const std::vector<int>& terms);
+
+// Lays out the sequence (n over, -n under). An empty sequence is a plain loop.
+// A sequence that cannot be drawn in the plane gives ok == false and an error.
+Drawing layout(const std::vector<int>& terms, const Options& options = {});
+
+}  // namespace cw::drawing
