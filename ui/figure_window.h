@@ -1,0 +1,79 @@
+// The Figure window: a drawing of the stored sequence, with the user's own
+// crossing numbers, the direction of travel, the reversed crossings marked,
+// and Save as SVG or PNG.
+#pragma once
+
+#include "drawing/drawing.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QPainter;
+class QPushButton;
+
+namespace cw {
+
+class FigureWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Figures with more crossings than this are laid out off the UI thread.
+    static constexpr int kSyncCrossings = 40;
+
+    explicit FigureWindow(QWidget* parent = nullptr);
+    ~FigureWindow() override;
+
+    // Shows the given sequence (empty: a plain loop). `reversedLabels` are
+    // the crossings whose weave was changed, marked in the drawing.
+    void setFigure(std::vector<int> terms, std::vector<int> reversedLabels);
+
+    // Whether a layout is still being computed.
+    bool busy() const { return running_; }
+    const std::vector<int>& terms() const { return shownTerms_; }
+    const drawing::Drawing& figure() const { return drawing_; }
+
+    // Paints the figure into `target` (any painter: screen, image, SVG).
+    void render(QPainter& painter, const QRectF& target) const;
+    // Where a point of the drawing lands in `target`, and the scale used.
+    QPointF mapPoint(drawing::Point p, const QRectF& target) const;
+    double scaleFor(const QRectF& target) const;
+    double penWidth(const QRectF& target) const;
+    // Half the length of the cut in the under strand, in pixels.
+    double gapHalfPixels(const drawing::Gap& gap, const QRectF& target) const;
+    bool saveSvg(const QString& path) const;
+    bool savePng(const QString& path, int width = 900, int height = 900) const;
+
+signals:
+    // A new drawing (or error) is shown.
+    void drawn();
+
+private:
+    void startLayout(std::vector<int> terms);
+    void takeLayout(std::uint64_t ticket, const drawing::Drawing& d);
+    void saveAs();
+
+    QWidget* canvas_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+
+    std::vector<int> shownTerms_;
+    std::vector<int> reversed_;
+    std::vector<int> pendingReversed_;
+    drawing::Drawing drawing_;
+
+    std::thread worker_;
+    bool running_ = false;
+    bool havePending_ = false;
+    std::vector<int> pendingTerms_;
+    std::uint64_t ticket_ = 0;
+};
+
+}  // namespace cw
