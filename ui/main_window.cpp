@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -21,6 +22,9 @@
 
 #include "ui/catalogue.h"
 #include "ui/suggest_dialog.h"
+#ifdef CRADLEWISE_HAS_FIGURE
+#include "ui/figure_window.h"
+#endif
 #include "ui_main_window.h"
 
 #ifdef CRADLEWISE_HAS_VERDICT
@@ -157,14 +161,46 @@ void MainWindow::connectEvents() {
     // reloads it; typing in the box's edit field does not.
     connect(ui_->Samples, &QComboBox::activated, this, [this] { run(&TLOM01::SamplesChange); });
     connect(ui_->SuggestButton, &QPushButton::clicked, this, [this] { startSuggest(); });
+    connect(ui_->FigureButton, &QPushButton::clicked, this, [this] { openFigure(); });
+#ifndef CRADLEWISE_HAS_FIGURE
+    ui_->FigureButton->hide();
+#endif
+}
+
+void MainWindow::openFigure() {
+#ifdef CRADLEWISE_HAS_FIGURE
+    if (!figure_) {
+        // Its own top-level window, closed with the main window.
+        figure_ = new FigureWindow(this);
+        figure_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    refreshFigure();
+    figure_->show();
+    figure_->raise();
+    figure_->activateWindow();
+#endif
+}
+
+void MainWindow::refreshFigure() {
+#ifdef CRADLEWISE_HAS_FIGURE
+    auto* window = qobject_cast<FigureWindow*>(figure_.data());
+    if (!window) return;
+    const FigureState& st = lom_.state();
+    std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
+    std::vector<int> reversed(st.WeaveDone.begin(),
+                              st.WeaveDone.begin() + std::clamp(st.WeaveDoneCount, 0, static_cast<int>(st.WeaveDone.size())));
+    window->setFigure(std::move(terms), std::move(reversed));
+#endif
 }
 
 void MainWindow::run(void (TLOM01::*handler)()) {
     try {
         (lom_.*handler)();
         // Help and Quit leave the sequence alone; the others may change it.
-        if (handler != &TLOM01::Button5Click && handler != &TLOM01::QuitClick)
+        if (handler != &TLOM01::Button5Click && handler != &TLOM01::QuitClick) {
             refreshVerdict(handler == &TLOM01::Button2Click);
+            refreshFigure();
+        }
     } catch (const std::exception& e) {
         try {
             showMessageBox(std::string("This action stopped on an internal error: ") + e.what());
@@ -285,6 +321,8 @@ QPushButton* MainWindow::checkButton() const { return ui_->Button1; }
 QPushButton* MainWindow::analyseButton() const { return ui_->Button2; }
 QPushButton* MainWindow::weaveButton() const { return ui_->Button4; }
 QPushButton* MainWindow::helpButton() const { return ui_->Button5; }
+QPushButton* MainWindow::figureButton() const { return ui_->FigureButton; }
+QWidget* MainWindow::figureWindow() const { return figure_.data(); }
 QPushButton* MainWindow::clearButton() const { return ui_->Button6; }
 QPlainTextEdit* MainWindow::inputPanel() const { return ui_->Inputpanel; }
 QLineEdit* MainWindow::edit2() const { return ui_->Edit2; }

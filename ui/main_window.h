@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 
 #include "core/weave_suggest.h"
@@ -120,6 +121,9 @@ public:
     QComboBox* samples() const;
     QPushButton* suggestButton() const;
     QLineEdit* verdictLine() const;
+    QPushButton* figureButton() const;
+    // The Figure window, once opened (null before).
+    QWidget* figureWindow() const;
 
 private:
     void setUpControls();
@@ -136,6 +140,10 @@ private:
     // Asks for a verdict when the stored sequence changed; empties the line
     // when none is stored.
     void refreshVerdict(bool afterAnalysis);
+
+    // Opens the Figure window, and redraws it from the stored sequence.
+    void openFigure();
+    void refreshFigure();
     void showVerdict(std::uint64_t ticket, const topology::Verdict& verdict);
 
     std::unique_ptr<Ui::LOM01> ui_;
@@ -154,6 +162,7 @@ private:
     bool verdictAfterAnalysis_ = false;
     std::shared_ptr<topology::Verdict> lastVerdict_;
     std::string verdictHelper_;
+    QPointer<QWidget> figure_;
 };
 
 }  // namespace cw

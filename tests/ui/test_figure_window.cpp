@@ -4,10 +4,12 @@
 #include "drawing/figures.h"
 #include "ui/catalogue.h"
 #include "ui/figure_window.h"
+#include "ui/main_window.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,6 +106,41 @@ private slots:
         QVERIFY(!w.busy());
         QVERIFY(w.figure().ok);
         QCOMPARE(w.figure().pieces.size(), terms.size());
+    }
+
+    // The main window's Figure button opens the window on the stored
+    // sequence, and each handler that changes the sequence redraws it.
+    void mainWindowOpensAndFollows() {
+        cw::MainWindow w;
+        w.setVerdictEnabled(false);
+        QPushButton* button = w.figureButton();
+        QVERIFY(button->isVisibleTo(&w));
+        QCOMPARE(button->geometry(), QRect(712, 8, 88, 25));
+        QCOMPARE(button->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F));
+        QVERIFY(!w.figureWindow());
+        button->click();
+        auto* fig = qobject_cast<FigureWindow*>(w.figureWindow());
+        QVERIFY(fig);
+        QVERIFY(fig->isVisible());
+        QVERIFY(fig->figure().ok);
+        QVERIFY(fig->figure().plainLoop);  // nothing stored yet
+        const auto stored = [&] {
+            const auto& st = w.lom().state();
+            return std::vector<int>(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+        };
+        w.setText(cw::Control::Inputpanel, std::string(cw::kSampleCatalogue[0].sequence));
+        QSignalSpy spy(fig, &FigureWindow::drawn);
+        w.checkButton()->click();
+        QVERIFY(spy.count() > 0 || spy.wait(20000));
+        QVERIFY(!stored().empty());
+        QCOMPARE(fig->terms(), stored());
+        QCOMPARE(fig->figure().crossings.size(), stored().size() / 2);
+        // Analysis may change the sequence; the drawing follows it.
+        spy.clear();
+        w.analyseButton()->click();
+        QVERIFY(spy.count() > 0 || spy.wait(20000));
+        QCOMPARE(fig->terms(), stored());
+        QCOMPARE(fig->figure().plainLoop, stored().empty());
     }
 
     void savesSvgAndPng() {
