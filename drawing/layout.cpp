@@ -69,6 +69,7 @@ public:
           straight_(std::move(straight)), smooth_(std::move(smooth)), square_(std::move(square)) {}
 
     double operator()(const Eigen::VectorXd& x, Eigen::VectorXd& grad) {
+        ++evaluations_;
         grad.setZero(x.size());
         auto pos = [&](int v) {
             const int k = var_[v];
@@ -139,6 +140,7 @@ public:
     }
 
     const Eigen::VectorXd& best() const { return bestX_; }
+    int evaluations() const { return evaluations_; }
 
 private:
     static constexpr double kBarrier = 1.0;
@@ -152,6 +154,7 @@ private:
     std::vector<std::array<int, 3>> straight_, smooth_;
     std::vector<std::array<int, 4>> square_;
     double best_ = std::numeric_limits<double>::infinity();
+    int evaluations_ = 0;
     Eigen::VectorXd bestX_;
 };
 
@@ -423,21 +426,27 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         param.epsilon = 1e-4;
         param.m = 8;
         param.max_linesearch = 60;
-        param.linesearch = LBFGSpp::LBFGS_LINESEARCH_BACKTRACKING_WOLFE;
-        // A failed line search restarts from the best layout so far.
+        // A failed line search restarts from the best layout so far, with
+        // the Wolfe and the plain Armijo condition in turn.
         int left = options.maxIterations > 0 ? options.maxIterations : 1500 + 100 * n;
-        for (int attempt = 0; attempt < 6 && left > 0; ++attempt) {
+        for (int attempt = 0; attempt < 12 && left > 0; ++attempt) {
             param.max_iterations = left;
+            param.linesearch = attempt % 2 == 0 ? LBFGSpp::LBFGS_LINESEARCH_BACKTRACKING_WOLFE
+                                                : LBFGSpp::LBFGS_LINESEARCH_BACKTRACKING_ARMIJO;
             LBFGSpp::LBFGSSolver<double> solver(param);
             double fx = 0;
             if (attempt > 0) x = energy.best();
+            const int before = energy.evaluations();
             try {
-                left -= solver.minimize(energy, x, fx);
+                solver.minimize(energy, x, fx);
+                left -= energy.evaluations() - before;
                 break;
             } catch (const std::exception&) {
-                left -= 50;
+                left -= std::max(1, energy.evaluations() - before);
+                ++out.restarts;
             }
         }
+        out.iterations = energy.evaluations();
         const Eigen::VectorXd& best = energy.best();
         if (best.size() == x.size())
             for (int v = 0; v < V; ++v)
