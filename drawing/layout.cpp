@@ -158,6 +158,8 @@ private:
     Eigen::VectorXd bestX_;
 };
 
+constexpr int kMaxReweightRounds = 40;
+
 Drawing plainLoop() {
     Drawing d;
     d.ok = true;
@@ -355,7 +357,18 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
     std::vector<double> weight(mesh.edges.size(), 1.0);
     const double side0 = std::sqrt(4 * std::numbers::pi / (std::sqrt(3.0) * static_cast<double>(mesh.tris.size())));
     Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
-    for (int round = 0; round <= options.reweightRounds; ++round) {
+    // In floating point a deeply nested part can collapse to triangles of no
+    // area; then the reweighting goes on until every triangle has a side.
+    auto allTurnOneWay = [&] {
+        int positive = 0, negative = 0;
+        for (const Tri& t : mesh.tris) {
+            const double a = cross(sub(pos[t.b], pos[t.a]), sub(pos[t.c], pos[t.a]));
+            positive += a > 0;
+            negative += a < 0;
+        }
+        return positive == static_cast<int>(mesh.tris.size()) || negative == static_cast<int>(mesh.tris.size());
+    };
+    for (int round = 0; round <= options.reweightRounds || (round < kMaxReweightRounds && !allTurnOneWay()); ++round) {
         std::vector<Eigen::Triplet<double>> trip;
         Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(unknowns, 2);
         std::vector<double> diagonal(V, 0);
@@ -423,7 +436,8 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
                 x[2 * var[v] + 1] = pos[v].y;
             }
         LBFGSpp::LBFGSParam<double> param;
-        param.epsilon = 1e-4;
+        param.epsilon = 1e-6;
+        param.epsilon_rel = 1e-7;
         param.m = 8;
         param.max_linesearch = 60;
         // A failed line search restarts from the best layout so far, with
