@@ -532,7 +532,7 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         const double len = std::max(norm(dir), 1e-12);
         dir = {dir.x / len, dir.y / len};
         const double room = std::min(norm(sub(a, at)), norm(sub(b, at)));
-        out.gaps.push_back({labelOf[c], at, dir, std::min(0.3 * side, 0.6 * room)});
+        out.gaps.push_back({labelOf[c], at, dir, std::min(0.2 * side, 0.45 * room)});
         // The label in the widest free sector between the four strands.
         std::vector<double> angles;
         for (Point p : {a, b, out.pieces[prevEdge(overPos[c])].points.end()[-2], out.pieces[overPos[c]].points[1]})

@@ -133,7 +133,8 @@ QPointF FigureWindow::mapPoint(drawing::Point p, const QRectF& target) const {
 double FigureWindow::penWidth(const QRectF& target) const { return std::clamp(scaleFor(target) * 0.012, 1.5, 3.0); }
 
 double FigureWindow::gapHalfPixels(const drawing::Gap& gap, const QRectF& target) const {
-    return std::max(gap.halfLength * scaleFor(target), 4 * penWidth(target));
+    const double pen = penWidth(target);
+    return std::clamp(gap.halfLength * scaleFor(target), 2.5 * pen, 3.5 * pen);
 }
 
 void FigureWindow::render(QPainter& painter, const QRectF& target) const {
