@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "topology/handedness.h"
+
 namespace cw::drawing {
 
 struct Point {
@@ -56,14 +58,9 @@ struct Options {
     int reweightRounds = 0;  // rounds of Tutte with edges weighted by their length
 };
 
-// The handedness (+1 or -1) of each label's crossing, in the order in which
-// the labels first occur, or an error text. Uses Regina.
-struct Handedness {
-    std::vector<int> labels;
-    std::vector<int> sign;
-    std::string error;
-};
-Handedness crossingHandedness(const std::vector<int>& terms);
+// The handedness of each crossing comes from the topology module.
+using topology::crossingHandedness;
+using topology::Handedness;
 
 // Lays out the sequence (n over, -n under). An empty sequence is a plain loop.
 // A sequence that cannot be drawn in the plane gives ok == false and an error.

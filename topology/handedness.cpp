@@ -1,13 +1,12 @@
-// The only place in the drawing that uses Regina: it infers the handedness of
-// each crossing from the classical Gauss code.
-#include "drawing/drawing.h"
+// Infers the handedness of each crossing from the classical Gauss code.
+#include "topology/handedness.h"
 
 #include <link/link.h>
 
 #include <cstdlib>
 #include <map>
 
-namespace cw::drawing {
+namespace cw::topology {
 
 Handedness crossingHandedness(const std::vector<int>& terms) {
     Handedness out;
@@ -65,4 +64,4 @@ Handedness crossingHandedness(const std::vector<int>& terms) {
     return out;
 }
 
-}  // namespace cw::drawing
+}  // namespace cw::topology
