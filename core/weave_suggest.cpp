@@ -5,36 +5,14 @@
 
 #include "core/analysis/analysis.h"
 #include "core/figure_state.h"
+#include "core/plain_model.h"
 #include "core/weave_change.h"
 #include "core/window_model.h"
 
 namespace cw {
 namespace {
 
-// A window that keeps only what the handlers write, and answers any trace
-// dialog with OK, so a simulation never reaches the real window.
-class SilentModel : public WindowModel {
-public:
-    std::string text(Control c) const override { return texts_[static_cast<int>(c)]; }
-    void setText(Control c, const std::string& text) override { texts_[static_cast<int>(c)] = text; }
-    int label8Color() const override { return colour_; }
-    void setLabel8Color(int bgr) override { colour_ = bgr; }
-    void setLabel8Background(int) override {}
-    void setLabel8Bold(bool) override {}
-    void setLabel8FontSize(int) override {}
-    int samplesItemIndex() const override { return -1; }
-    int samplesItemCount() const override { return 0; }
-    std::string samplesItem(int) const override { return {}; }
-    void showMessageBox(const std::string&) override {}
-    int messageDialog(const std::string&, const std::string&) override { return kDialogOk; }
-    void closeWindow() override {}
-
-private:
-    std::string texts_[6];
-    int colour_ = 0;
-};
-
-bool unravels(const SilentModel& win) {
+bool unravels(const PlainModel& win) {
     return win.text(Control::Label8) == kUnravelsMessage && win.label8Color() == kBlue;
 }
 
@@ -66,7 +44,7 @@ bool WeaveChangeUnravels(const FigureState& st, const std::vector<int>& crossing
     if (st.CSlen == 0) return false;
     FigureState copy = st;
     copy.TraceMode = "no";
-    SilentModel win;
+    PlainModel win;  // trace mode is off in the copy, so no dialog opens
     if (!crossings.empty()) {
         win.setText(Control::Edit2, WeaveEntryText(crossings));
         Button4Click(copy, win);

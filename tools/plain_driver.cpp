@@ -59,24 +59,7 @@ public:
 
     void queueAnswer(int answer) override { model_.queueAnswer(answer); }
 
-    StateLine state() override {
-        const FigureState& st = lom_.state();
-        StateLine s;
-        s.Inputpanel = model_.text(Control::Inputpanel);
-        s.Edit2 = model_.text(Control::Edit2);
-        s.SeqMemo = model_.text(Control::SeqMemo);
-        s.WeaveMemo = model_.text(Control::WeaveMemo);
-        s.Label8 = model_.text(Control::Label8);
-        s.Samples = model_.text(Control::Samples);
-        s.Label8Color = model_.label8Color();
-        s.CSlen = st.CSlen;
-        s.MaxLabel = st.MaxLabel;
-        s.DesignMaxLabel = st.DesignMaxLabel;
-        s.RepeatSeen = st.RepeatSeen;
-        s.TraceMode = st.TraceMode;
-        s.LastInput = st.LastInput;
-        return s;
-    }
+    StateLine state() override { return readState(model_, lom_.state()); }
 
 private:
     ReportingModel model_;

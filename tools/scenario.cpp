@@ -29,6 +29,24 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
+StateLine readState(const WindowModel& win, const FigureState& st) {
+    StateLine s;
+    s.Inputpanel = win.text(Control::Inputpanel);
+    s.Edit2 = win.text(Control::Edit2);
+    s.SeqMemo = win.text(Control::SeqMemo);
+    s.WeaveMemo = win.text(Control::WeaveMemo);
+    s.Label8 = win.text(Control::Label8);
+    s.Samples = win.text(Control::Samples);
+    s.Label8Color = win.label8Color();
+    s.CSlen = st.CSlen;
+    s.MaxLabel = st.MaxLabel;
+    s.DesignMaxLabel = st.DesignMaxLabel;
+    s.RepeatSeen = st.RepeatSeen;
+    s.TraceMode = st.TraceMode;
+    s.LastInput = st.LastInput;
+    return s;
+}
+
 namespace {
 
 // Decodes \n, \r, \t and \\ in a typed text; any other backslash stays.

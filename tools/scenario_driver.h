@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/figure_state.h"
 #include "core/window_model.h"
 
 namespace cw::scenario {
@@ -38,6 +39,9 @@ public:
     virtual void queueAnswer(int answer) = 0;
     virtual StateLine state() = 0;
 };
+
+// The state line of a window and the figure state behind it.
+StateLine readState(const WindowModel& win, const FigureState& st);
 
 std::unique_ptr<Driver> makePlainDriver(const Events& events);
 

@@ -79,24 +79,7 @@ public:
 
     void queueAnswer(int answer) override { answers_.push_back(answer); }
 
-    StateLine state() override {
-        const FigureState& st = window_->lom().state();
-        StateLine s;
-        s.Inputpanel = window_->text(Control::Inputpanel);
-        s.Edit2 = window_->text(Control::Edit2);
-        s.SeqMemo = window_->text(Control::SeqMemo);
-        s.WeaveMemo = window_->text(Control::WeaveMemo);
-        s.Label8 = window_->text(Control::Label8);
-        s.Samples = window_->text(Control::Samples);
-        s.Label8Color = window_->label8Color();
-        s.CSlen = st.CSlen;
-        s.MaxLabel = st.MaxLabel;
-        s.DesignMaxLabel = st.DesignMaxLabel;
-        s.RepeatSeen = st.RepeatSeen;
-        s.TraceMode = st.TraceMode;
-        s.LastInput = st.LastInput;
-        return s;
-    }
+    StateLine state() override { return readState(*window_, window_->lom().state()); }
 
 private:
     std::unique_ptr<QApplication> app_;  // declared first: outlives the window
