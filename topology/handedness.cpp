@@ -11,9 +11,17 @@ namespace cw::topology {
 Handedness crossingHandedness(const std::vector<int>& terms) {
     Handedness out;
     if (terms.empty()) return out;
+    // The code is read with the labels 1..n in order of first occurrence:
+    // the user's (and the moves') numbers need not run 1..n.
+    std::map<int, int> number;
+    std::vector<int> code;
+    for (int t : terms) {
+        const int k = number.emplace(std::abs(t), static_cast<int>(number.size()) + 1).first->second;
+        code.push_back(t > 0 ? k : -k);
+    }
     regina::Link link;
     try {
-        link = regina::Link::fromGauss(terms.begin(), terms.end());
+        link = regina::Link::fromGauss(code.begin(), code.end());
     } catch (const std::exception& e) {
         out.error = std::string("the sequence is not a valid crossing code: ") + e.what();
         return out;
