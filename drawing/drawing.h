@@ -48,14 +48,12 @@ struct Drawing {
     std::vector<Piece> pieces;     // one per term, in the order of travel
     std::vector<Gap> gaps;         // one per crossing
     double minX = 0, minY = 0, maxX = 0, maxY = 0;  // bounding box of the pieces
-    int iterations = 0;     // energy evaluations of the relaxation
-    int restarts = 0;       // line searches that failed and restarted
+    int iterations = 0;     // steps of the relaxation
 };
 
 struct Options {
-    bool optimise = true;  // relax the barycentric layout (off: Tutte only)
-    int maxIterations = 0;  // energy evaluations; 0: chosen from the number of crossings
-    int reweightRounds = 0;  // rounds of Tutte with edges weighted by their length
+    bool optimise = true;   // relax the barycentric layout (off: the barycentric layout alone)
+    int maxIterations = 0;  // steps of the relaxation; 0: the default
 };
 
 // The handedness of each crossing comes from the topology module.

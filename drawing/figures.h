@@ -61,4 +61,52 @@ inline std::vector<int> joinedFigure(const std::vector<std::vector<int>>& parts,
     return out;
 }
 
+
+// The sequence of a random closed polygon in the plane: its self-crossings
+// in the order met, each over or under at random. Grows the polygon until it
+// has at least `crossings` crossings.
+inline std::vector<int> randomCurve(int crossings, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> coord(0.0, 1.0);
+    struct P {
+        double x, y;
+    };
+    std::vector<P> pts;
+    for (int k = 0; k < 3; ++k) pts.push_back({coord(rng), coord(rng)});
+    for (;;) {
+        const size_t k = pts.size();
+        // Crossings on each side, as (parameter along the side, crossing id).
+        std::vector<std::vector<std::pair<double, int>>> along(k);
+        int found = 0;
+        for (size_t i = 0; i < k; ++i)
+            for (size_t j = i + 2; j < k; ++j) {
+                if (i == 0 && j == k - 1) continue;
+                const P a = pts[i], b = pts[(i + 1) % k], c = pts[j], d = pts[(j + 1) % k];
+                const double den = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
+                if (den == 0) continue;
+                const double s = ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) / den;
+                const double t = ((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x)) / den;
+                if (s <= 0 || s >= 1 || t <= 0 || t >= 1) continue;
+                ++found;
+                along[i].push_back({s, found});
+                along[j].push_back({t, found});
+            }
+        if (found >= crossings) {
+            std::vector<int> out;
+            std::vector<int> over(found + 1, 0);
+            for (int c = 1; c <= found; ++c) over[c] = rng() % 2 == 0 ? 1 : -1;
+            std::vector<bool> seen(found + 1, false);
+            for (auto& side : along) {
+                std::sort(side.begin(), side.end());
+                for (auto [s, c] : side) {
+                    out.push_back(seen[c] ? -over[c] * c : over[c] * c);
+                    seen[c] = true;
+                }
+            }
+            return out;
+        }
+        pts.push_back({coord(rng), coord(rng)});
+    }
+}
+
 }  // namespace cw::drawing::testing

@@ -1,12 +1,11 @@
 // Layout of a figure: rotation system from the handedness of the crossings,
 // faces, a triangulated mesh of the diagram, a barycentric (Tutte) layout with
 // the most central face outside, then a relaxation that keeps every triangle
-// the right way round, evens out the edges and straightens the strands through
-// the crossings.
+// the right way round while it opens out the squeezed parts, rounds the
+// faces, straightens the strands and squares the crossings.
 #include "drawing/drawing.h"
 
 #include <Eigen/Sparse>
-#include <LBFGS.h>
 
 #include <algorithm>
 #include <array>
@@ -23,7 +22,8 @@ namespace {
 
 struct Tri {
     int a, b, c;
-    bool free = false;  // joins the drawing to the outer circle: only kept from flipping
+    bool free = false;  // in the strip that joins the drawing to the outer circle
+    int fan = 0;        // from a face's centre (a) to its ring of this many points
 };
 
 struct Mesh {
@@ -31,7 +31,7 @@ struct Mesh {
     std::vector<Tri> tris;
     std::vector<std::pair<int, int>> edges;
     std::vector<int> boundary;  // in order round the outer face
-    std::vector<bool> onCircle;
+    std::vector<int> centres;  // the centre points of the faces
 };
 
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
@@ -60,105 +60,347 @@ bool segmentsCross(Point a, Point b, Point c, Point d) {
     return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0;
 }
 
-class Energy {
+// The relaxation: local/global steps on the symmetric Dirichlet energy
+// (|J|^2 + |J^-1|^2, J the map from a triangle's reference shape to its
+// drawn shape), plus plain quadratic terms that bend the strands as little as
+// may be and pull each crossing towards a right-angled cross. Each step fits
+// every triangle to its nearest rotation, weighted to stand in for the
+// energy's curvature, in one sparse solve; it then moves towards that fit no
+// further than keeps every triangle, the strip to the outer ring included,
+// the right way round, and only while the energy falls.
+//
+// A barycentric start squeezes nested parts of a figure by many orders of
+// magnitude, far beyond what a step can mend, so the references are grown in
+// stages: each triangle's reference is its present shape stretched by at most
+// a bounded factor towards its ideal one, until nearly all are within reach.
+class Relaxation {
 public:
-    Energy(const Mesh& mesh, std::vector<Point> fixed, std::vector<int> varIndex, double side,
-           std::vector<std::array<int, 3>> straight, std::vector<std::array<int, 3>> smooth,
-           std::vector<std::array<int, 4>> square)
-        : mesh_(mesh), fixed_(std::move(fixed)), var_(std::move(varIndex)), side_(side),
-          straight_(std::move(straight)), smooth_(std::move(smooth)), square_(std::move(square)) {}
+    using Grad = std::array<std::array<double, 3>, 2>;  // d(J column)/d(corner)
 
-    double operator()(const Eigen::VectorXd& x, Eigen::VectorXd& grad) {
-        ++evaluations_;
-        grad.setZero(x.size());
-        auto pos = [&](int v) {
-            const int k = var_[v];
-            return k < 0 ? fixed_[v] : Point{x[2 * k], x[2 * k + 1]};
-        };
-        auto add = [&](int v, double gx, double gy) {
-            const int k = var_[v];
-            if (k >= 0) {
-                grad[2 * k] += gx;
-                grad[2 * k + 1] += gy;
+    Relaxation(const Mesh& mesh, const std::vector<int>& var, int unknowns,
+               const std::vector<std::array<int, 3>>& straight, const std::vector<std::array<int, 3>>& smooth,
+               const std::vector<std::array<int, 5>>& arms)
+        : mesh_(mesh), var_(var), unknowns_(unknowns), straight_(straight), smooth_(smooth), arms_(arms) {
+        // The ideal shape of each triangle, of side 1: equilateral, or in a
+        // face's fan a slice of the regular polygon round the face's centre.
+        ideal_.resize(mesh.tris.size());
+        for (size_t k = 0; k < mesh.tris.size(); ++k) {
+            double bx = 1, by = 0, cx = 0.5, cy = std::sqrt(3.0) / 2;
+            if (const int ring = mesh.tris[k].fan; ring >= 3) {
+                const double half = std::numbers::pi / ring, leg = 0.5 / std::sin(half);
+                bx = cx = leg * std::cos(half);
+                by = -leg * std::sin(half);
+                cy = leg * std::sin(half);
+            }
+            const double det = bx * cy - cx * by;
+            const double inv[2][2] = {{cy / det, -cx / det}, {-by / det, bx / det}};
+            for (int c = 0; c < 2; ++c) ideal_[k][c] = {-(inv[0][c] + inv[1][c]), inv[0][c], inv[1][c]};
+        }
+        reference_ = ideal_;
+        crossWeight_.assign(arms.size(), kCross);
+        weight_.assign(mesh.tris.size(), 1.0);
+        for (size_t k = 0; k < mesh.tris.size(); ++k)
+            if (mesh.tris[k].free) weight_[k] = kStripWeight;
+    }
+
+    // Sets each triangle's reference to its present shape stretched along its
+    // principal directions by at most `factor` towards the ideal one (0: the
+    // ideal itself). The strip keeps its present shape. Returns whether all
+    // but a few triangles are within `factor` of their ideal size.
+    bool stepReferences(const std::vector<Point>& pos, double factor) {
+        int far = 0, inner = 0;
+        for (size_t k = 0; k < mesh_.tris.size(); ++k) {
+            const Tri& t = mesh_.tris[k];
+            const Svd d = svd(jacobianWith(pos, k, ideal_[k]));
+            auto toward = [&](double s) { return factor > 0 ? std::clamp(1.0, s / factor, s * factor) : 1.0; };
+            const double r1 = t.free ? d.s1 : toward(d.s1), r2 = t.free ? d.s2 : toward(d.s2);
+            if (!t.free) {
+                ++inner;
+                const double size = std::sqrt(d.s1 * d.s2);
+                far += factor > 0 && (size * factor < 1 || size > factor);
+                weight_[k] = r1 * r2;  // the reference's area against the ideal one
+            }
+            // reference gradients = ideal ones times rot(-theta) diag(1/r1, 1/r2) rot(-phi)
+            const double ct = std::cos(d.theta), st = std::sin(d.theta), cp = std::cos(d.phi), sp = std::sin(d.phi);
+            const double A[2][2] = {{ct / r1, st / r2}, {-st / r1, ct / r2}};
+            const double M[2][2] = {{A[0][0] * cp - A[0][1] * sp, A[0][0] * sp + A[0][1] * cp},
+                                    {A[1][0] * cp - A[1][1] * sp, A[1][0] * sp + A[1][1] * cp}};
+            for (int c = 0; c < 2; ++c)
+                for (int corner = 0; corner < 3; ++corner)
+                    reference_[k][c][corner] = ideal_[k][0][corner] * M[0][c] + ideal_[k][1][corner] * M[1][c];
+        }
+        return far <= inner / 50;
+    }
+
+    // Takes up to `maxSteps` steps from `pos`; returns the number taken.
+    int run(std::vector<Point>& pos, int maxSteps) {
+        double energy = this->energy(pos);
+        int steps = 0;
+        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
+        std::vector<Eigen::Triplet<double>> trip;
+        std::vector<Point> dir(pos.size()), trial(pos.size());
+        int idle = 0;  // steps in a row that gained too little
+        while (steps < maxSteps && std::isfinite(energy) && idle < kIdleSteps) {
+            ++steps;
+            trip.clear();
+            Eigen::VectorXd rhs = Eigen::VectorXd::Zero(2 * unknowns_);
+            // A residual row: sum of coef * coordinate, to equal target.
+            struct Entry {
+                int vertex, coord;
+                double coef;
+            };
+            auto addRow = [&](const Entry* e, int count, double target, double weight) {
+                for (int i = 0; i < count; ++i) {
+                    const int vi = var_[e[i].vertex];
+                    if (vi < 0) continue;
+                    const int row = 2 * vi + e[i].coord;
+                    rhs[row] += weight * e[i].coef * target;
+                    for (int j = 0; j < count; ++j) {
+                        const int vj = var_[e[j].vertex];
+                        const double w = weight * e[i].coef * e[j].coef;
+                        if (vj >= 0) {
+                            trip.emplace_back(row, 2 * vj + e[j].coord, w);
+                        } else {
+                            const Point p = pos[e[j].vertex];
+                            rhs[row] -= w * (e[j].coord == 0 ? p.x : p.y);
+                        }
+                    }
+                }
+            };
+            for (size_t k = 0; k < mesh_.tris.size(); ++k) {
+                const Tri& t = mesh_.tris[k];
+                const Svd d = svd(jacobian(pos, k));
+                // W = U diag(w1, w2) U^T with U = rot(phi); the nearest rotation turns by phi + theta.
+                auto weightFor = [](double s) {
+                    if (std::abs(s - 1) < 1e-8) return 2.0;
+                    return std::min(std::sqrt(std::max((s - 1 / (s * s * s)) / (s - 1), 0.0)), kMaxWeight);
+                };
+                const double w1 = weightFor(d.s1), w2 = weightFor(d.s2);
+                const double cu = std::cos(d.phi), su = std::sin(d.phi);
+                const double W[2][2] = {{w1 * cu * cu + w2 * su * su, (w1 - w2) * cu * su},
+                                        {(w1 - w2) * cu * su, w1 * su * su + w2 * cu * cu}};
+                const double cr = std::cos(d.phi + d.theta), sr = std::sin(d.phi + d.theta);
+                const double R[2][2] = {{cr, -sr}, {sr, cr}};
+                const int v[3] = {t.a, t.b, t.c};
+                for (int r = 0; r < 2; ++r)
+                    for (int c = 0; c < 2; ++c) {
+                        Entry e[6];
+                        int count = 0;
+                        double target = 0;
+                        for (int q = 0; q < 2; ++q) {
+                            target += W[r][q] * R[q][c];
+                            for (int corner = 0; corner < 3; ++corner)
+                                e[count++] = {v[corner], q, W[r][q] * reference_[k][c][corner]};
+                        }
+                        addRow(e, count, target, weight_[k]);
+                    }
+            }
+            auto addBends = [&](const std::vector<std::array<int, 3>>& bends, double w) {
+                for (const auto& b : bends)
+                    for (int q = 0; q < 2; ++q) {
+                        const Entry e[3] = {{b[0], q, 1}, {b[2], q, 1}, {b[1], q, -2}};
+                        addRow(e, 3, 0.0, w);
+                    }
+            };
+            addBends(straight_, kStraight);
+            addBends(smooth_, kSmooth);
+            // Each crossing towards the right-angled cross nearest to it.
+            for (size_t c = 0; c < arms_.size(); ++c) {
+                const auto& a = arms_[c];
+                Point m = meanOf(turnedArms(pos, a));
+                for (int k = 0; k < 4; ++k) {
+                    for (int q = 0; q < 2; ++q) {
+                        const Entry e[2] = {{a[k + 1], q, 1}, {a[0], q, -1}};
+                        addRow(e, 2, q == 0 ? m.x : m.y, crossWeight_[c]);
+                    }
+                    m = {-m.y, m.x};  // the next arm's a quarter turn on
+                }
+            }
+            Eigen::SparseMatrix<double> M(2 * unknowns_, 2 * unknowns_);
+            M.setFromTriplets(trip.begin(), trip.end());
+            if (steps == 1) solver.analyzePattern(M);
+            solver.factorize(M);
+            if (solver.info() != Eigen::Success) break;
+            const Eigen::VectorXd fit = solver.solve(rhs);
+            for (size_t u = 0; u < pos.size(); ++u)
+                dir[u] = var_[u] < 0 ? Point{} : Point{fit[2 * var_[u]] - pos[u].x, fit[2 * var_[u] + 1] - pos[u].y};
+            double alpha = 1;
+            for (const Tri& t : mesh_.tris) alpha = std::min(alpha, 0.8 * flipStep(pos, dir, t));
+            bool better = false, worthIt = false;
+            for (int tries = 0; tries < 30 && !better; ++tries, alpha /= 2) {
+                for (size_t u = 0; u < pos.size(); ++u) trial[u] = {pos[u].x + alpha * dir[u].x, pos[u].y + alpha * dir[u].y};
+                const double e = this->energy(trial);
+                if (e < energy) {
+                    better = true;
+                    worthIt = energy - e >= kTolerance * energy;
+                    pos.swap(trial);
+                    energy = e;
+                }
+            }
+            if (!better) break;
+            idle = worthIt ? 0 : idle + 1;
+        }
+        return steps;
+    }
+
+    // The energy, infinite once any triangle is flat or turned over.
+    double energy(const std::vector<Point>& pos) const {
+        double f = 0;
+        for (size_t k = 0; k < mesh_.tris.size(); ++k) {
+            const Tri& t = mesh_.tris[k];
+            if (cross(sub(pos[t.b], pos[t.a]), sub(pos[t.c], pos[t.a])) <= 0)
+                return std::numeric_limits<double>::infinity();
+            const Mat J = jacobian(pos, k);
+            const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+            const double fro = J[0][0] * J[0][0] + J[0][1] * J[0][1] + J[1][0] * J[1][0] + J[1][1] * J[1][1];
+            f += weight_[k] * (fro + fro / (det * det));
+        }
+        auto bends = [&](const std::vector<std::array<int, 3>>& list, double w) {
+            for (const auto& b : list) {
+                const Point a = pos[b[0]], c = pos[b[1]], d = pos[b[2]];
+                const double x = a.x + d.x - 2 * c.x, y = a.y + d.y - 2 * c.y;
+                f += w * (x * x + y * y);
             }
         };
-        double f = 0;
-        const double area0 = std::sqrt(3.0) / 4 * side_ * side_;
-        for (const Tri& t : mesh_.tris) {
-            const Point a = pos(t.a), b = pos(t.b), c = pos(t.c);
-            const double A = 0.5 * cross(sub(b, a), sub(c, a));
-            if (A <= 0) return std::numeric_limits<double>::infinity();
-            const double r = A / area0;
-            if (t.free && r >= 1) continue;
-            f += kBarrier * (r - 1 - std::log(r));
-            const double dA = kBarrier * (1 - 1 / r) / area0;
-            // dA/da = 0.5 * perp(c - b) etc.
-            add(t.a, dA * 0.5 * (b.y - c.y), dA * 0.5 * (c.x - b.x));
-            add(t.b, dA * 0.5 * (c.y - a.y), dA * 0.5 * (a.x - c.x));
-            add(t.c, dA * 0.5 * (a.y - b.y), dA * 0.5 * (b.x - a.x));
-        }
-        for (auto [i, j] : mesh_.edges) {
-            if (mesh_.onCircle[i] || mesh_.onCircle[j]) continue;
-            const Point d = sub(pos(i), pos(j));
-            const double len = std::max(norm(d), 1e-12);
-            const double e = (len - side_) / side_;
-            f += e * e;
-            const double g = 2 * e / side_ / len;
-            add(i, g * d.x, g * d.y);
-            add(j, -g * d.x, -g * d.y);
-        }
-        auto bend = [&](const std::array<int, 3>& s, double w) {
-            const Point a = pos(s[0]), c = pos(s[1]), b = pos(s[2]);
-            const Point r{(a.x + b.x - 2 * c.x) / side_, (a.y + b.y - 2 * c.y) / side_};
-            f += w * (r.x * r.x + r.y * r.y);
-            const double g = 2 * w / side_;
-            add(s[0], g * r.x, g * r.y);
-            add(s[2], g * r.x, g * r.y);
-            add(s[1], -2 * g * r.x, -2 * g * r.y);
-        };
-        for (const auto& s : straight_) bend(s, kStraight);
-        for (const auto& s : smooth_) bend(s, kSmooth);
-        // The two strands at right angles: (over . under)^2 / (|over|^2 |under|^2).
-        for (const auto& q : square_) {
-            const Point o = sub(pos(q[1]), pos(q[0])), u = sub(pos(q[3]), pos(q[2]));
-            const double p = o.x * u.x + o.y * u.y;
-            const double A = std::max(o.x * o.x + o.y * o.y, 1e-18), B = std::max(u.x * u.x + u.y * u.y, 1e-18);
-            f += kSquare * p * p / (A * B);
-            const double go = 2 * kSquare * p / (A * B), gs = 2 * kSquare * p * p / (A * B);
-            const Point dO{go * u.x - gs * o.x / A, go * u.y - gs * o.y / A};
-            const Point dU{go * o.x - gs * u.x / B, go * o.y - gs * u.y / B};
-            add(q[1], dO.x, dO.y);
-            add(q[0], -dO.x, -dO.y);
-            add(q[3], dU.x, dU.y);
-            add(q[2], -dU.x, -dU.y);
-        }
-        if (f < best_) {
-            best_ = f;
-            bestX_ = x;
+        bends(straight_, kStraight);
+        bends(smooth_, kSmooth);
+        for (size_t c = 0; c < arms_.size(); ++c) {
+            const auto z = turnedArms(pos, arms_[c]);
+            const Point m = meanOf(z);
+            for (const Point& v : z) {
+                const Point d = sub(v, m);
+                f += crossWeight_[c] * (d.x * d.x + d.y * d.y);
+            }
         }
         return f;
     }
 
-    const Eigen::VectorXd& best() const { return bestX_; }
-    int evaluations() const { return evaluations_; }
+    // Crossings where a strand bends by more than `least` (radians) or the
+    // two meet at a sharper angle are pulled harder towards a right-angled
+    // cross. Returns how many.
+    int sharpen(const std::vector<Point>& pos, double least) {
+        int sharp = 0;
+        auto unit = [](Point p) {
+            const double l = std::max(norm(p), 1e-300);
+            return Point{p.x / l, p.y / l};
+        };
+        auto dot = [](Point a, Point b) { return a.x * b.x + a.y * b.y; };
+        for (size_t c = 0; c < arms_.size(); ++c) {
+            const auto& a = arms_[c];
+            const Point at = pos[a[0]];
+            // Arms 1 and 3 are one strand, 2 and 4 the other.
+            const Point in1 = unit(sub(at, pos[a[3]])), out1 = unit(sub(pos[a[1]], at));
+            const Point in2 = unit(sub(at, pos[a[4]])), out2 = unit(sub(pos[a[2]], at));
+            const Point s = unit(sub(pos[a[1]], pos[a[3]])), t = unit(sub(pos[a[2]], pos[a[4]]));
+            const bool bent = dot(in1, out1) < std::cos(least) || dot(in2, out2) < std::cos(least);
+            if (bent || std::abs(dot(s, t)) > std::cos(least)) {
+                crossWeight_[c] *= kSharpen;
+                ++sharp;
+            }
+        }
+        return sharp;
+    }
 
 private:
-    static constexpr double kBarrier = 1.0;
-    static constexpr double kStraight = 4.0;
-    static constexpr double kSmooth = 0.5;
-    static constexpr double kSquare = 100.0;
+    static constexpr double kStraight = 4.0;    // a strand through its crossing
+    static constexpr double kSmooth = 0.5;      // a strand between crossings
+    static constexpr double kCross = 100.0;     // a crossing from a right-angled cross
+    static constexpr double kSharpen = 10.0;    // the pull on a crossing found too sharp
+    static constexpr double kStripWeight = 0.05;
+    static constexpr double kMaxWeight = 1e4;
+    static constexpr double kTolerance = 1e-4;  // a step worth taking lowers the energy by this share
+    static constexpr int kIdleSteps = 3;        // ends the run after so many steps in a row that are not
+
+    using Mat = std::array<std::array<double, 2>, 2>;
+    struct Svd {
+        double s1, s2, phi, theta;  // J = rot(phi) diag(s1, s2) rot(theta)
+    };
+    static Svd svd(const Mat& J) {
+        const double E = (J[0][0] + J[1][1]) / 2, F = (J[0][0] - J[1][1]) / 2;
+        const double G = (J[1][0] + J[0][1]) / 2, H = (J[1][0] - J[0][1]) / 2;
+        const double Q = std::hypot(E, H), R = std::hypot(F, G);
+        const double a1 = std::atan2(G, F), a2 = std::atan2(H, E);
+        return {Q + R, Q - R, (a2 + a1) / 2, (a2 - a1) / 2};
+    }
+
+    Mat jacobian(const std::vector<Point>& pos, size_t k) const { return jacobianWith(pos, k, reference_[k]); }
+    Mat jacobianWith(const std::vector<Point>& pos, size_t k, const Grad& g) const {
+        const Tri& t = mesh_.tris[k];
+        const Point p[3] = {pos[t.a], pos[t.b], pos[t.c]};
+        Mat J{};
+        for (int c = 0; c < 2; ++c)
+            for (int corner = 0; corner < 3; ++corner) {
+                J[0][c] += g[c][corner] * p[corner].x;
+                J[1][c] += g[c][corner] * p[corner].y;
+            }
+        return J;
+    }
+
+    // The four arms of a crossing (counterclockwise), the k-th turned back by
+    // k quarter turns: a right-angled cross gives four equal vectors.
+    static std::array<Point, 4> turnedArms(const std::vector<Point>& pos, const std::array<int, 5>& a) {
+        std::array<Point, 4> z;
+        for (int k = 0; k < 4; ++k) {
+            Point v = sub(pos[a[k + 1]], pos[a[0]]);
+            for (int r = 0; r < k; ++r) v = {v.y, -v.x};
+            z[k] = v;
+        }
+        return z;
+    }
+    static Point meanOf(const std::array<Point, 4>& z) {
+        return {(z[0].x + z[1].x + z[2].x + z[3].x) / 4, (z[0].y + z[1].y + z[2].y + z[3].y) / 4};
+    }
+
+    // The least positive step along `dir` at which the triangle is flat (infinity if none).
+    static double flipStep(const std::vector<Point>& pos, const std::vector<Point>& dir, const Tri& t) {
+        const Point e1 = sub(pos[t.b], pos[t.a]), e2 = sub(pos[t.c], pos[t.a]);
+        const Point d1 = sub(dir[t.b], dir[t.a]), d2 = sub(dir[t.c], dir[t.a]);
+        const double qa = cross(d1, d2), qb = cross(e1, d2) + cross(d1, e2), qc = cross(e1, e2);
+        double best = std::numeric_limits<double>::infinity();
+        auto consider = [&](double r) {
+            if (r > 0) best = std::min(best, r);
+        };
+        if (qa == 0) {
+            if (qb != 0) consider(-qc / qb);
+        } else if (const double disc = qb * qb - 4 * qa * qc; disc >= 0) {
+            const double q = -0.5 * (qb + std::copysign(std::sqrt(disc), qb));
+            if (q != 0) {
+                consider(q / qa);
+                consider(qc / q);
+            }
+        }
+        return best;
+    }
+
     const Mesh& mesh_;
-    std::vector<Point> fixed_;
-    std::vector<int> var_;
-    double side_;
-    std::vector<std::array<int, 3>> straight_, smooth_;
-    std::vector<std::array<int, 4>> square_;
-    double best_ = std::numeric_limits<double>::infinity();
-    int evaluations_ = 0;
-    Eigen::VectorXd bestX_;
+    const std::vector<int>& var_;
+    int unknowns_;
+    const std::vector<std::array<int, 3>>& straight_;
+    const std::vector<std::array<int, 3>>& smooth_;
+    const std::vector<std::array<int, 5>>& arms_;
+    std::vector<Grad> ideal_, reference_;
+    std::vector<double> weight_;
+    std::vector<double> crossWeight_;
 };
 
-constexpr int kMaxReweightRounds = 40;
+// The relaxation grows squeezed triangles towards their size by at most this
+// factor per stage, with this many steps per stage, and stops after so many
+// steps in all unless told otherwise.
+constexpr double kGrowth = 8;
+constexpr int kStageSteps = 4;
+constexpr int kMaxStages = 40;
+constexpr int kDefaultSteps = 200;
+// The share of the outer circle the drawing's own triangles fill at their size.
+constexpr double kFill = 0.35;
+// Crossings sharper than this are pulled harder, in up to so many rounds of
+// so many more steps.
+constexpr double kLeastAngle = 40 * std::numbers::pi / 180;
+constexpr int kSharpenRounds = 3;
+constexpr int kSharpenSteps = 40;
+// In the barycentric start, the edges from a face's centre pull this much
+// against the others: weak, so that the faces that join nested parts to the
+// rest open out instead of squeezing them.
+constexpr double kFanWeight = 0.01;
 
 Drawing plainLoop() {
     Drawing d;
@@ -248,45 +490,43 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         return out;
     }
 
-    // The outer face: the most central one in the dual graph.
-    int outer = 0;
+    // Outer faces to try: the most central in the dual graph first (least
+    // far from every other face), the larger first among equals.
+    std::vector<int> outerOrder(F);
     {
         std::vector<std::set<int>> dual(F);
         for (int d = 0; d < D; ++d) dual[faceOf[d]].insert(faceOf[d ^ 1]);
-        int bestEcc = std::numeric_limits<int>::max();
-        size_t bestSize = 0;
+        std::vector<int> ecc(F, 0);
         for (int f = 0; f < F; ++f) {
             std::vector<int> dist(F, -1);
             std::queue<int> q;
             dist[f] = 0;
             q.push(f);
-            int ecc = 0;
             while (!q.empty()) {
                 const int g = q.front();
                 q.pop();
-                ecc = std::max(ecc, dist[g]);
+                ecc[f] = std::max(ecc[f], dist[g]);
                 for (int h : dual[g])
                     if (dist[h] < 0) {
                         dist[h] = dist[g] + 1;
                         q.push(h);
                     }
             }
-            if (ecc < bestEcc || (ecc == bestEcc && faces[f].size() > bestSize)) {
-                bestEcc = ecc;
-                bestSize = faces[f].size();
-                outer = f;
-            }
         }
+        for (int f = 0; f < F; ++f) outerOrder[f] = f;
+        std::stable_sort(outerOrder.begin(), outerOrder.end(), [&](int a, int b) {
+            return ecc[a] != ecc[b] ? ecc[a] < ecc[b] : faces[a].size() > faces[b].size();
+        });
     }
 
-    // Mesh vertices: crossings, then points along each piece, face centres, corners.
-    Mesh mesh;
-    int next = n;
+    // Mesh vertices: crossings, then points along each piece, then for each
+    // face its corners and centre (the outer face: a ring outside instead).
+    int arcEnd = n;
     std::vector<int> arcStart(m), arcCount(m);
     for (int i = 0; i < m; ++i) {
         arcCount[i] = crossingAt[i] == crossingAt[(i + 1) % m] ? 3 : 2;
-        arcStart[i] = next;
-        next += arcCount[i];
+        arcStart[i] = arcEnd;
+        arcEnd += arcCount[i];
     }
     auto arcPoints = [&](int d) {
         const int i = d / 2;
@@ -295,88 +535,96 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         if (d % 2) std::reverse(pts.begin(), pts.end());
         return pts;
     };
-    std::set<std::pair<int, int>> edgeSet;
-    auto addTri = [&](int a, int b, int c) {
-        mesh.tris.push_back({a, b, c, false});
-        for (auto [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) edgeSet.insert({std::min(u, v), std::max(u, v)});
-    };
-    for (int f = 0; f < F; ++f) {
-        const auto& face = faces[f];
-        std::vector<int> ring;
-        const int k = static_cast<int>(face.size());
-        for (int j = 0; j < k; ++j) {
-            const int d = face[j];
-            const int corner = next++;
-            const int before = arcPoints(face[(j + k - 1) % k]).back();
-            const std::vector<int> along = arcPoints(d);
-            addTri(before, tailOf[d], corner);
-            addTri(corner, tailOf[d], along.front());
-            ring.push_back(corner);
-            ring.insert(ring.end(), along.begin(), along.end());
-        }
-        if (f == outer) {
-            // A ring of extra points round the outside, joined to the face's
-            // own ring by a strip, so that the strands along the outer face
-            // stay free to move.
-            const int r0 = next;
-            const int k2 = static_cast<int>(ring.size());
-            next += k2;
-            for (int j = 0; j < k2; ++j) {
-                const int j1 = (j + 1) % k2;
-                addTri(ring[j], ring[j1], r0 + j1);
-                addTri(ring[j], r0 + j1, r0 + j);
-                mesh.tris.end()[-1].free = mesh.tris.end()[-2].free = true;
-                mesh.boundary.push_back(r0 + j);
+    auto buildMesh = [&](int outer) {
+        Mesh mesh;
+        int next = arcEnd;
+        std::set<std::pair<int, int>> edgeSet;
+        auto addTri = [&](int a, int b, int c) {
+            mesh.tris.push_back({a, b, c});
+            for (auto [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
+                edgeSet.insert({std::min(u, v), std::max(u, v)});
+        };
+        for (int f = 0; f < F; ++f) {
+            const auto& face = faces[f];
+            std::vector<int> ring;
+            const int k = static_cast<int>(face.size());
+            for (int j = 0; j < k; ++j) {
+                const int d = face[j];
+                const int corner = next++;
+                const int before = arcPoints(face[(j + k - 1) % k]).back();
+                const std::vector<int> along = arcPoints(d);
+                addTri(before, tailOf[d], corner);
+                addTri(corner, tailOf[d], along.front());
+                ring.push_back(corner);
+                ring.insert(ring.end(), along.begin(), along.end());
             }
-            continue;
+            if (f == outer) {
+                // A ring of extra points round the outside, joined to the
+                // face's own ring by a strip, so that the strands along the
+                // outer face stay free to move.
+                const int r0 = next;
+                const int k2 = static_cast<int>(ring.size());
+                next += k2;
+                for (int j = 0; j < k2; ++j) {
+                    const int j1 = (j + 1) % k2;
+                    addTri(ring[j], ring[j1], r0 + j1);
+                    addTri(ring[j], r0 + j1, r0 + j);
+                    mesh.tris.end()[-1].free = mesh.tris.end()[-2].free = true;
+                    mesh.boundary.push_back(r0 + j);
+                }
+                continue;
+            }
+            const int centre = next++;
+            mesh.centres.push_back(centre);
+            for (size_t j = 0; j < ring.size(); ++j) {
+                addTri(centre, ring[j], ring[(j + 1) % ring.size()]);
+                mesh.tris.back().fan = static_cast<int>(ring.size());
+            }
         }
-        const int centre = next++;
-        for (size_t j = 0; j < ring.size(); ++j) addTri(centre, ring[j], ring[(j + 1) % ring.size()]);
-    }
-    mesh.vertexCount = next;
-    mesh.onCircle.assign(next, false);
-    for (int v : mesh.boundary) mesh.onCircle[v] = true;
-    mesh.edges.assign(edgeSet.begin(), edgeSet.end());
-
-    // Tutte: the outer ring on the unit circle, every other vertex at the mean of its neighbours.
-    const int V = mesh.vertexCount;
-    std::vector<Point> pos(V);
-    std::vector<int> var(V, 0);
-    const int B = static_cast<int>(mesh.boundary.size());
-    for (int j = 0; j < B; ++j) {
-        const double a = 2 * std::numbers::pi * j / B;
-        pos[mesh.boundary[j]] = {std::cos(a), std::sin(a)};
-        var[mesh.boundary[j]] = -1;
-    }
-    int unknowns = 0;
-    for (int v = 0; v < V; ++v)
-        if (var[v] >= 0) var[v] = unknowns++;
-    // Then a few rounds with each edge weighted by its length: short edges
-    // pull less, so that parts squeezed into a corner open out. Any positive
-    // weights keep the layout plane.
-    std::vector<double> weight(mesh.edges.size(), 1.0);
-    const double side0 = std::sqrt(4 * std::numbers::pi / (std::sqrt(3.0) * static_cast<double>(mesh.tris.size())));
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
-    // In floating point a deeply nested part can collapse to triangles of no
-    // area; then the reweighting goes on until every triangle has a side.
-    auto allTurnOneWay = [&] {
-        int positive = 0, negative = 0;
-        for (const Tri& t : mesh.tris) {
-            const double a = cross(sub(pos[t.b], pos[t.a]), sub(pos[t.c], pos[t.a]));
-            positive += a > 0;
-            negative += a < 0;
-        }
-        return positive == static_cast<int>(mesh.tris.size()) || negative == static_cast<int>(mesh.tris.size());
+        mesh.vertexCount = next;
+        mesh.edges.assign(edgeSet.begin(), edgeSet.end());
+        return mesh;
     };
-    for (int round = 0; round <= options.reweightRounds || (round < kMaxReweightRounds && !allTurnOneWay()); ++round) {
+
+    // The start: the outer ring on a circle, every other point at the mean of
+    // its neighbours (Tutte). That is a plane drawing in exact arithmetic,
+    // but a deeply nested part can shrink below what doubles tell apart; then
+    // another outer face is tried.
+    Mesh mesh;
+    std::vector<Point> pos;
+    std::vector<int> var;
+    int unknowns = 0;
+    int inner = 0;
+    double radius = 1;
+    bool started = false;
+    for (int attempt = 0; attempt < F && !started; ++attempt) {
+        mesh = buildMesh(outerOrder[attempt]);
+        const int V = mesh.vertexCount;
+        inner = 0;
+        for (const Tri& t : mesh.tris) inner += !t.free;
+        // The circle that the mesh's own triangles, equilateral of side 1,
+        // fill to the chosen share.
+        radius = std::sqrt(inner * std::sqrt(3.0) / 4 / (kFill * std::numbers::pi));
+        pos.assign(V, Point{});
+        var.assign(V, 0);
+        const int B = static_cast<int>(mesh.boundary.size());
+        for (int j = 0; j < B; ++j) {
+            const double a = 2 * std::numbers::pi * j / B;
+            pos[mesh.boundary[j]] = {radius * std::cos(a), radius * std::sin(a)};
+            var[mesh.boundary[j]] = -1;
+        }
+        unknowns = 0;
+        for (int v = 0; v < V; ++v)
+            if (var[v] >= 0) var[v] = unknowns++;
         std::vector<Eigen::Triplet<double>> trip;
         Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(unknowns, 2);
-        std::vector<double> diagonal(V, 0);
-        for (size_t e = 0; e < mesh.edges.size(); ++e) {
-            const auto [i, j] = mesh.edges[e];
-            const double w = weight[e];
-            diagonal[i] += w;
-            diagonal[j] += w;
+        std::vector<double> degree(V, 0);
+        std::vector<bool> isCentre(V, false);
+        for (int c : mesh.centres) isCentre[c] = true;
+        for (const auto& [i, j] : mesh.edges) {
+            const double w = isCentre[i] || isCentre[j] ? kFanWeight : 1.0;
+            degree[i] += w;
+            degree[j] += w;
             for (auto [u, t] : {std::pair{i, j}, std::pair{j, i}}) {
                 if (var[u] < 0) continue;
                 if (var[t] < 0) {
@@ -388,27 +636,29 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
             }
         }
         for (int v = 0; v < V; ++v)
-            if (var[v] >= 0) trip.emplace_back(var[v], var[v], diagonal[v]);
+            if (var[v] >= 0) trip.emplace_back(var[v], var[v], degree[v]);
         Eigen::SparseMatrix<double> L(unknowns, unknowns);
         L.setFromTriplets(trip.begin(), trip.end());
-        if (round == 0) solver.analyzePattern(L);
-        solver.factorize(L);
-        if (solver.info() != Eigen::Success) {
-            out.error = "the layout could not be solved";
-            return out;
-        }
+        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(L);
+        if (solver.info() != Eigen::Success) continue;
         const Eigen::MatrixXd sol = solver.solve(rhs);
         for (int v = 0; v < V; ++v)
             if (var[v] >= 0) pos[v] = {sol(var[v], 0), sol(var[v], 1)};
-        for (size_t e = 0; e < mesh.edges.size(); ++e)
-            weight[e] *= std::max(norm(sub(pos[mesh.edges[e].first], pos[mesh.edges[e].second])) / side0, 1e-9);
-    }
-    // Triangles the other way round: mirror so that all are counterclockwise.
-    {
-        double total = 0;
-        for (const Tri& t : mesh.tris) total += cross(sub(pos[t.b], pos[t.a]), sub(pos[t.c], pos[t.a]));
-        if (total < 0)
+        // All triangles must turn one way; mirror so that it is counterclockwise.
+        int positive = 0, negative = 0;
+        for (const Tri& t : mesh.tris) {
+            const double a = cross(sub(pos[t.b], pos[t.a]), sub(pos[t.c], pos[t.a]));
+            positive += a > 0;
+            negative += a < 0;
+        }
+        const int all = static_cast<int>(mesh.tris.size());
+        if (negative == all)
             for (Point& p : pos) p.x = -p.x;
+        started = positive == all || negative == all;
+    }
+    if (!started) {
+        out.error = "the figure is nested too deeply to be laid out";
+        return out;
     }
 
     // The three points through each strand at each crossing, and along each piece.
@@ -417,54 +667,50 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         const int before = arcPoints(2 * prevEdge(i)).back();
         straight.push_back({before, crossingAt[i], arcStart[i]});
         for (int k = 0; k + 2 < arcCount[i] + 2; ++k) {
-            auto at = [&](int j) { return j == 0 ? crossingAt[i] : j == arcCount[i] + 1 ? crossingAt[(i + 1) % m] : arcStart[i] + j - 1; };
+            auto at = [&](int j) {
+                return j == 0 ? crossingAt[i] : j == arcCount[i] + 1 ? crossingAt[(i + 1) % m] : arcStart[i] + j - 1;
+            };
             smooth.push_back({at(k), at(k + 1), at(k + 2)});
         }
     }
-    std::vector<std::array<int, 4>> square;
+    // The four arms of each crossing, in the order they turn round it.
+    std::vector<std::array<int, 5>> arms;
     for (int c = 0; c < n; ++c) {
         const int p = overPos[c], q = underPos[c];
-        square.push_back({arcPoints(2 * prevEdge(p)).back(), arcStart[p], arcPoints(2 * prevEdge(q)).back(), arcStart[q]});
+        const int oOut = arcStart[p], oIn = arcPoints(2 * prevEdge(p)).back();
+        const int uOut = arcStart[q], uIn = arcPoints(2 * prevEdge(q)).back();
+        arms.push_back(sign[c] > 0 ? std::array<int, 5>{c, oOut, uOut, oIn, uIn}
+                                   : std::array<int, 5>{c, oOut, uIn, oIn, uOut});
     }
-    const double side = std::sqrt(4 * std::numbers::pi / (std::sqrt(3.0) * static_cast<double>(mesh.tris.size())));
-    if (options.optimise && unknowns > 0) {
-        Energy energy(mesh, pos, var, side, straight, smooth, square);
-        Eigen::VectorXd x(2 * unknowns);
-        for (int v = 0; v < V; ++v)
-            if (var[v] >= 0) {
-                x[2 * var[v]] = pos[v].x;
-                x[2 * var[v] + 1] = pos[v].y;
-            }
-        LBFGSpp::LBFGSParam<double> param;
-        param.epsilon = 1e-6;
-        param.epsilon_rel = 1e-7;
-        param.m = 8;
-        param.max_linesearch = 60;
-        // A failed line search restarts from the best layout so far, with
-        // the Wolfe and the plain Armijo condition in turn.
-        int left = options.maxIterations > 0 ? options.maxIterations : 1500 + 100 * n;
-        for (int attempt = 0; attempt < 12 && left > 0; ++attempt) {
-            param.max_iterations = left;
-            param.linesearch = attempt % 2 == 0 ? LBFGSpp::LBFGS_LINESEARCH_BACKTRACKING_WOLFE
-                                                : LBFGSpp::LBFGS_LINESEARCH_BACKTRACKING_ARMIJO;
-            LBFGSpp::LBFGSSolver<double> solver(param);
-            double fx = 0;
-            if (attempt > 0) x = energy.best();
-            const int before = energy.evaluations();
-            try {
-                solver.minimize(energy, x, fx);
-                left -= energy.evaluations() - before;
-                break;
-            } catch (const std::exception&) {
-                left -= std::max(1, energy.evaluations() - before);
-                ++out.restarts;
-            }
+    {
+        // Counterclockwise the four turns from arm to arm add up to one whole
+        // turn, clockwise to three: then the order is reversed.
+        const auto& a = arms[0];
+        auto angle = [&](int v) { return std::atan2(pos[v].y - pos[a[0]].y, pos[v].x - pos[a[0]].x); };
+        double turn = 0;
+        for (int k = 0; k < 4; ++k) {
+            double d = angle(a[(k + 1) % 4 + 1]) - angle(a[k + 1]);
+            while (d <= 0) d += 2 * std::numbers::pi;
+            turn += d;
         }
-        out.iterations = energy.evaluations();
-        const Eigen::VectorXd& best = energy.best();
-        if (best.size() == x.size())
-            for (int v = 0; v < V; ++v)
-                if (var[v] >= 0) pos[v] = {best[2 * var[v]], best[2 * var[v] + 1]};
+        if (turn > 4 * std::numbers::pi)
+            for (auto& b : arms) std::swap(b[2], b[4]);
+    }
+    const double side = 1;  // the length the relaxation gives the mesh's edges
+    if (options.optimise && unknowns > 0) {
+        Relaxation relax(mesh, var, unknowns, straight, smooth, arms);
+        int budget = options.maxIterations > 0 ? options.maxIterations : kDefaultSteps;
+        for (int stage = 0; stage < kMaxStages && budget > 0; ++stage) {
+            // The last stage aims every triangle at its own size and shape.
+            const bool last = relax.stepReferences(pos, kGrowth) && relax.stepReferences(pos, 0);
+            const int used = relax.run(pos, last ? budget : std::min(budget, kStageSteps));
+            budget -= used;
+            out.iterations += used;
+            if (last) break;
+        }
+        // Strands that cross at too sharp an angle read as touching.
+        for (int round = 0; round < kSharpenRounds && relax.sharpen(pos, kLeastAngle) > 0; ++round)
+            out.iterations += relax.run(pos, kSharpenSteps);
     }
     // Match the handedness of the drawing to that of the crossings.
     {
@@ -546,7 +792,7 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
                 mid = (from + to) / 2;
             }
         }
-        const double r = 0.45 * std::min(side, room * 1.5);
+        const double r = 0.6 * std::min(side, room * 1.5);
         cr.labelAt = {at.x + r * std::cos(mid), at.y + r * std::sin(mid)};
         out.crossings.push_back(cr);
     }

@@ -10,7 +10,7 @@ packages=(
   xvfb xauth x11-apps x11-utils libxtst6 imagemagick fonts-liberation
   clang libclang-rt-14-dev libfuzzer-14-dev
   regina-normal-dev regina-normal
-  libeigen3-dev liblbfgspp-dev qt6-svg-dev
+  libeigen3-dev qt6-svg-dev
 )
 
 missing=()

@@ -91,7 +91,9 @@ std::vector<int> readBack(const Drawing& d, std::vector<Piece> pieces) {
         const auto& op = pieces[otherIn].points;
         const Point otherBack = unit(sub(op[op.size() - 2], end));
         const Point mine = unit(sub(pieces[go].points[1], pts[pts.size() - 2]));
-        EXPECT_LT(cross(mine, outDir(other)) * cross(mine, otherBack), 0) << "strands touch without crossing";
+        EXPECT_LT(cross(mine, outDir(other)) * cross(mine, otherBack), 0)
+            << "strands touch without crossing at " << end.x << "," << end.y;
+        if (::testing::Test::HasFailure()) return {};
         // Under where a gap at this point runs along the strand.
         int under = -1;
         for (const Gap& g : d.gaps) {
@@ -101,7 +103,7 @@ std::vector<int> readBack(const Drawing& d, std::vector<Piece> pieces) {
             const Point otherLine = unit(sub(outDir(other), otherBack));
             const double otherAlong = std::abs(otherLine.x * g.direction.x + otherLine.y * g.direction.y);
             EXPECT_NE(mineAlong > 0.95, otherAlong > 0.95) << "the gap does not run along exactly one strand: "
-                                                            << mineAlong << " and " << otherAlong;
+                                                            << mineAlong << " and " << otherAlong << " at " << end.x << "," << end.y;
             under = mineAlong > 0.95 ? 1 : 0;
         }
         EXPECT_GE(under, 0) << "no gap at a crossing";
@@ -173,6 +175,36 @@ TEST_P(Joined, ReadsBack) {
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, Joined, ::testing::Values(1u, 2u, 3u));
 
+// Generated figures of 100 crossings and more: plane curves of random
+// polygons (crowded, with many small faces), and samples joined end to end
+// (deeply nested, which squeezes the barycentric start by many orders of
+// magnitude).
+struct Generated {
+    const char* name;
+    bool curve;
+    int crossings;
+    unsigned seed;
+};
+
+class Large : public ::testing::TestWithParam<Generated> {};
+
+TEST_P(Large, ReadsBack) {
+    const Generated g = GetParam();
+    const std::vector<int> terms =
+        g.curve ? testing::randomCurve(g.crossings, g.seed) : joinedFigure(sampleParts(), g.crossings, g.seed);
+    ASSERT_GE(terms.size(), 2u * static_cast<size_t>(g.crossings) - 10);
+    checkDrawing(terms);
+}
+INSTANTIATE_TEST_SUITE_P(Figures, Large,
+                         ::testing::Values(Generated{"curve100a", true, 100, 1}, Generated{"curve100b", true, 100, 2},
+                                           Generated{"curve100c", true, 100, 3}, Generated{"curve100d", true, 100, 4},
+                                           Generated{"joined100a", false, 100, 1}, Generated{"joined100b", false, 100, 2},
+                                           Generated{"joined100c", false, 100, 3}, Generated{"joined100d", false, 100, 4},
+                                           Generated{"curve200", true, 200, 1},
+                                           // its most central outer face squeezes a part to nothing
+                                           Generated{"joined200", false, 200, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SmallCase {
     const char* name;
     std::vector<int> terms;
@@ -184,7 +216,10 @@ TEST_P(Small, ReadsBack) { checkDrawing(GetParam().terms); }
 INSTANTIATE_TEST_SUITE_P(Cases, Small,
                          ::testing::Values(SmallCase{"kink", {1, -1}}, SmallCase{"twoKinks", {1, -1, -2, 2}},
                                            SmallCase{"trefoil", {1, -2, 3, -1, 2, -3}},
-                                           SmallCase{"unknotTwist", {1, -2, 2, -1}}),
+                                           SmallCase{"unknotTwist", {1, -2, 2, -1}},
+                                           // labels as the moves leave them, not 1..n
+                                           SmallCase{"afterMove3", {-31, 10, -24, 31, 30, -30, -9, 24, -10, 9}},
+                                           SmallCase{"largeLabels", {100000, -2, 37, -100000, 2, -37}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Layout, EmptySequenceIsAPlainLoop) {
