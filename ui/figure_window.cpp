@@ -60,30 +60,28 @@ FigureWindow::~FigureWindow() {
     if (worker_.joinable()) worker_.join();
 }
 
-void FigureWindow::setFigure(std::vector<int> terms, std::vector<int> reversedLabels) {
+void FigureWindow::setFigure(std::vector<int> terms, std::vector<int> reversedLabels, std::vector<int> movedTerms) {
+    Job job{std::move(terms), std::move(reversedLabels), std::move(movedTerms)};
     if (running_) {
         havePending_ = true;
-        pendingTerms_ = std::move(terms);
-        pendingReversed_ = std::move(reversedLabels);
+        pending_ = std::move(job);
         return;
     }
-    pendingReversed_ = std::move(reversedLabels);
-    startLayout(std::move(terms));
+    startLayout(std::move(job));
 }
 
-void FigureWindow::startLayout(std::vector<int> terms) {
+void FigureWindow::startLayout(Job job) {
     const std::uint64_t ticket = ++ticket_;
-    if (static_cast<int>(terms.size()) <= 2 * kSyncCrossings) {
-        shownTerms_ = terms;
-        takeLayout(ticket, drawing::layout(terms));
+    job_ = std::move(job);
+    if (static_cast<int>(job_.terms.size()) <= 2 * kSyncCrossings) {
+        takeLayout(ticket, drawing::layout(job_.terms));
         return;
     }
     if (worker_.joinable()) worker_.join();
     running_ = true;
-    shownTerms_ = terms;
     status_->setText("Drawing...");
     QPointer<FigureWindow> self(this);
-    worker_ = std::thread([self, ticket, terms = std::move(terms)] {
+    worker_ = std::thread([self, ticket, terms = job_.terms] {
         drawing::Drawing d = drawing::layout(terms);
         // The window joins this thread before it goes, so it is still there.
         QMetaObject::invokeMethod(self.data(), [self, ticket, d = std::move(d)] {
@@ -96,19 +94,27 @@ void FigureWindow::takeLayout(std::uint64_t ticket, const drawing::Drawing& d) {
     if (ticket != ticket_) return;
     running_ = false;
     drawing_ = d;
-    reversed_ = pendingReversed_;
+    shownTerms_ = job_.terms;
+    reversed_ = job_.reversed;
+    // Only positions that are in the sequence drawn.
+    moved_.clear();
+    for (int p : job_.moved)
+        if (p >= 0 && p < static_cast<int>(shownTerms_.size())) moved_.push_back(p);
+    QString status;
     if (!d.ok)
-        status_->setText(QString::fromStdString("This sequence cannot be drawn: " + d.error));
+        status = QString::fromStdString("This sequence cannot be drawn: " + d.error);
     else if (d.plainLoop)
-        status_->setText("No crossings: a plain loop");
+        status = "No crossings: a plain loop";
     else
-        status_->setText(QString("%1 crossings").arg(d.crossings.size()));
+        status = QString("%1 crossings").arg(d.crossings.size());
+    if (d.ok && !d.plainLoop && !moved_.empty())
+        status += QString("; highlighted: the %1 terms the last Move 3 pass moved").arg(moved_.size());
+    status_->setText(status);
     saveButton_->setEnabled(d.ok);
     canvas_->update();
     if (havePending_) {
         havePending_ = false;
-        std::vector<int> next = std::move(pendingTerms_);
-        startLayout(std::move(next));
+        startLayout(std::move(pending_));
         return;
     }
     emit drawn();
@@ -130,7 +136,9 @@ QPointF FigureWindow::mapPoint(drawing::Point p, const QRectF& target) const {
     return {ox + (p.x - d.minX) * scale, oy + (d.maxY - p.y) * scale};
 }
 
-double FigureWindow::penWidth(const QRectF& target) const { return std::clamp(scaleFor(target) * 0.012, 1.5, 3.0); }
+// The drawing's unit is about the distance between neighbouring points along
+// a strand, so sizes follow it.
+double FigureWindow::penWidth(const QRectF& target) const { return std::clamp(scaleFor(target) * 0.08, 1.5, 3.0); }
 
 double FigureWindow::gapHalfPixels(const drawing::Gap& gap, const QRectF& target) const {
     const double pen = penWidth(target);
@@ -191,6 +199,36 @@ void FigureWindow::render(QPainter& painter, const QRectF& target) const {
         painter.restore();
     }
 
+    // Terms the last Move 3 pass moved: a broad band along the strand through
+    // the crossing, left open over the cut of an under strand.
+    if (static_cast<int>(d.pieces.size()) == m) {
+        const QColor band(0, 170, 90, 110);
+        for (int i : moved_) {
+            const drawing::Crossing* crossing = nullptr;
+            for (const drawing::Crossing& c : d.crossings)
+                if (c.label == std::abs(shownTerms_[i])) crossing = &c;
+            if (!crossing) continue;
+            const QPointF c = map(crossing->at);
+            const double reach = 7 * pen + 10;
+            QPainterPath clip;
+            clip.setFillRule(Qt::OddEvenFill);
+            clip.addEllipse(c, reach, reach);
+            if (shownTerms_[i] < 0) {
+                for (const drawing::Gap& g : d.gaps)
+                    if (g.label == crossing->label) {
+                        const double hole = gapHalfPixels(g, target);
+                        clip.addEllipse(c, hole, hole);
+                    }
+            }
+            painter.save();
+            painter.setClipPath(clip);
+            painter.setPen(QPen(band, pen * 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPath(pathOf(d.pieces[i]));
+            painter.drawPath(pathOf(d.pieces[(i - 1 + m) % m]));
+            painter.restore();
+        }
+    }
+
     // Reversed crossings: a ring round them.
     painter.setPen(QPen(QColor(230, 120, 0), pen));
     for (const drawing::Crossing& c : d.crossings)
@@ -218,7 +256,7 @@ void FigureWindow::render(QPainter& painter, const QRectF& target) const {
 
     // The user's own numbers.
     QFont font = painter.font();
-    font.setPointSizeF(std::clamp(scale * 0.035, 7.0, 11.0));
+    font.setPointSizeF(std::clamp(scale * 0.3, 7.0, 11.0));
     painter.setFont(font);
     painter.setPen(QColor(180, 0, 0));
     for (const drawing::Crossing& c : d.crossings) {
@@ -227,7 +265,7 @@ void FigureWindow::render(QPainter& painter, const QRectF& target) const {
         QPointF at = map(c.labelAt);
         const QPointF off = at - centre;
         const double dist = std::hypot(off.x(), off.y());
-        const double least = QFontMetricsF(font).height() * 0.9;
+        const double least = QFontMetricsF(font).height() * 1.2;
         if (dist > 0 && dist < least) at = centre + off * (least / dist);
         painter.drawText(QRectF(at.x() - 20, at.y() - 10, 40, 20), Qt::AlignCenter, QString::number(c.label));
     }

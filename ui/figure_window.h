@@ -32,12 +32,16 @@ public:
     ~FigureWindow() override;
 
     // Shows the given sequence (empty: a plain loop). `reversedLabels` are
-    // the crossings whose weave was changed, marked in the drawing.
-    void setFigure(std::vector<int> terms, std::vector<int> reversedLabels);
+    // the crossings whose weave was changed, marked in the drawing;
+    // `movedTerms` the positions of the terms the last Move 3 pass moved,
+    // highlighted along the strand.
+    void setFigure(std::vector<int> terms, std::vector<int> reversedLabels, std::vector<int> movedTerms = {});
 
     // Whether a layout is still being computed.
     bool busy() const { return running_; }
+    // The sequence drawn now, and the positions highlighted in it.
     const std::vector<int>& terms() const { return shownTerms_; }
+    const std::vector<int>& movedTerms() const { return moved_; }
     const drawing::Drawing& figure() const { return drawing_; }
 
     // Paints the figure into `target` (any painter: screen, image, SVG).
@@ -56,7 +60,11 @@ signals:
     void drawn();
 
 private:
-    void startLayout(std::vector<int> terms);
+    // A sequence to draw, with what is marked on it.
+    struct Job {
+        std::vector<int> terms, reversed, moved;
+    };
+    void startLayout(Job job);
     void takeLayout(std::uint64_t ticket, const drawing::Drawing& d);
     void saveAs();
 
@@ -64,15 +72,17 @@ private:
     QLabel* status_ = nullptr;
     QPushButton* saveButton_ = nullptr;
 
+    // What is drawn now: the drawing and the sequence it was made from.
     std::vector<int> shownTerms_;
     std::vector<int> reversed_;
-    std::vector<int> pendingReversed_;
+    std::vector<int> moved_;
     drawing::Drawing drawing_;
 
     std::thread worker_;
     bool running_ = false;
+    Job job_;  // the one being laid out
     bool havePending_ = false;
-    std::vector<int> pendingTerms_;
+    Job pending_;  // the latest asked for while one was being laid out
     std::uint64_t ticket_ = 0;
 };
 

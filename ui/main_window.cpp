@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTextDocument>
 
+#include "core/analysis/analysis.h"
 #include "ui/catalogue.h"
 #include "ui/suggest_dialog.h"
 #ifdef CRADLEWISE_HAS_FIGURE
@@ -189,7 +190,12 @@ void MainWindow::refreshFigure() {
     std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
     std::vector<int> reversed(st.WeaveDone.begin(),
                               st.WeaveDone.begin() + std::clamp(st.WeaveDoneCount, 0, static_cast<int>(st.WeaveDone.size())));
-    window->setFigure(std::move(terms), std::move(reversed));
+    // In trace mode, the terms the last Move 3 pass moved.
+    std::vector<int> moved;
+    if (st.TraceMode == "yes")
+        for (int p = 0; p < static_cast<int>(terms.size()); ++p)
+            if (st.Locked[static_cast<std::size_t>(p)] == 1) moved.push_back(p);
+    window->setFigure(std::move(terms), std::move(reversed), std::move(moved));
 #endif
 }
 
@@ -309,6 +315,8 @@ void MainWindow::showMessageBox(const std::string& text) {
 }
 
 int MainWindow::messageDialog(const std::string& caption, const std::string& text) {
+    // A trace pause: the figure shows the sequence as the pass left it.
+    if (caption == kTraceCaption) refreshFigure();
     if (dialogHook_) return dialogHook_(caption, text);
     const int pressed = createMessageDialog(qs(caption), boxText(text))->exec();
     return pressed == QMessageBox::Ok ? kDialogOk : kDialogCancel;

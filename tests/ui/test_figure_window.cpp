@@ -17,6 +17,7 @@
 #include <cmath>
 
 using cw::FigureWindow;
+namespace drawing = cw::drawing;
 
 namespace {
 
@@ -31,6 +32,14 @@ bool drawIn(FigureWindow& w, std::vector<int> terms, std::vector<int> reversed =
 bool dark(const QImage& image, QPointF p) {
     const QColor c = image.pixelColor(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
     return c.lightness() < 110 && c.hslSaturation() < 60;  // the string's ink, not a label
+}
+
+// Dark at the point or a pixel beside it (the ink's edge is antialiased).
+bool darkNear(const QImage& image, QPointF p) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dark(image, p + QPointF(dx, dy))) return true;
+    return false;
 }
 
 }  // namespace
@@ -59,22 +68,33 @@ private slots:
         QPainter painter(&image);
         w.render(painter, target);
         painter.end();
+        const int m = static_cast<int>(terms.size());
+        // The point of the drawn strand `distance` pixels from the crossing,
+        // on the piece leaving it (or on the piece arriving at it).
+        auto along = [&](int piece, bool leaving, double distance) {
+            std::vector<QPointF> pts;
+            for (const auto& p : d.pieces[static_cast<size_t>(piece)].points) pts.push_back(w.mapPoint(p, target));
+            if (!leaving) std::reverse(pts.begin(), pts.end());
+            for (size_t k = 1; k < pts.size(); ++k) {
+                const QPointF step = pts[k] - pts[k - 1];
+                const double len = std::hypot(step.x(), step.y());
+                if (len >= distance) return pts[k - 1] + step * (distance / len);
+                distance -= len;
+            }
+            return pts.back();
+        };
         for (const auto& g : d.gaps) {
-            int over = -1;
-            for (size_t i = 0; i < terms.size(); ++i)
-                if (terms[i] == g.label) over = static_cast<int>(i);
-            QVERIFY(over >= 0);
-            const QPointF c = w.mapPoint(g.centre, target);
-            const double step = w.gapHalfPixels(g, target) * 0.8;
-            const QPointF under(g.direction.x * step, -g.direction.y * step);
-            const auto& next = d.pieces[static_cast<size_t>(over)].points;
-            const QPointF toward = w.mapPoint(next[1], target) - c;
-            const double len = std::hypot(toward.x(), toward.y());
-            QVERIFY(len > 0);
-            const QPointF overStep = toward / len * std::min(step, len);
-            QVERIFY2(!dark(image, c + under) && !dark(image, c - under),
-                     qPrintable(QString("crossing %1: the under strand is not cut").arg(g.label)));
-            QVERIFY2(dark(image, c + overStep), qPrintable(QString("crossing %1: the over strand is cut").arg(g.label)));
+            int over = -1, under = -1;
+            for (int i = 0; i < m; ++i) {
+                if (terms[static_cast<size_t>(i)] == g.label) over = i;
+                if (terms[static_cast<size_t>(i)] == -g.label) under = i;
+            }
+            QVERIFY(over >= 0 && under >= 0);
+            const double r = w.gapHalfPixels(g, target) * 0.6;
+            for (QPointF p : {along(under, true, r), along((under - 1 + m) % m, false, r)})
+                QVERIFY2(!dark(image, p), qPrintable(QString("crossing %1: the under strand is not cut").arg(g.label)));
+            for (QPointF p : {along(over, true, r), along((over - 1 + m) % m, false, r)})
+                QVERIFY2(darkNear(image, p), qPrintable(QString("crossing %1: the over strand is cut").arg(g.label)));
         }
     }
 
@@ -141,6 +161,66 @@ private slots:
         QVERIFY(spy.count() > 0 || spy.wait(20000));
         QCOMPARE(fig->terms(), stored());
         QCOMPARE(fig->figure().plainLoop, stored().empty());
+    }
+
+    // In trace mode each pause shows the sequence as the pass left it, with
+    // the terms that Move 3 moved picked out in the drawing.
+    void traceHighlightsTheMovedTerms() {
+        cw::MainWindow w;
+        w.setVerdictEnabled(false);
+        w.figureButton()->click();
+        auto* fig = qobject_cast<FigureWindow*>(w.figureWindow());
+        QVERIFY(fig);
+        w.setText(cw::Control::Inputpanel, std::string(cw::kSampleCatalogue[3].sequence));
+        w.checkButton()->click();
+        QVERIFY(fig->movedTerms().empty());  // trace mode is off
+        w.setText(cw::Control::Edit2, "+");
+        w.weaveButton()->click();
+        QVERIFY(fig->movedTerms().empty());  // on, but nothing has moved yet
+        int pauses = 0;
+        w.setMessageDialogHook([&](const std::string&, const std::string&) {
+            ++pauses;
+            const auto& st = w.lom().state();
+            const std::vector<int> now(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+            // The pass moved -31 31 30 -30 -9 9 (the trace shows
+            // "-31.10 -24 31.30.-30.-9.24 -10 9.").
+            if (pauses == 1) {
+                [&] {
+                    QCOMPARE(now, (std::vector<int>{-31, 10, -24, 31, 30, -30, -9, 24, -10, 9}));
+                    QCOMPARE(fig->terms(), now);
+                    QVERIFY(fig->figure().ok);
+                    QCOMPARE(fig->movedTerms(), (std::vector<int>{0, 3, 4, 5, 6, 9}));
+                    QImage image(800, 800, QImage::Format_ARGB32);
+                    QPainter painter(&image);
+                    fig->render(painter, QRectF(0, 0, 800, 800));
+                    painter.end();
+                    if (qEnvironmentVariableIsSet("FIGDUMP")) image.save("/tmp/trace.png");
+                    for (int p : fig->movedTerms()) {
+                        const auto& d = fig->figure();
+                        drawing::Point at;
+                        for (const auto& c : d.crossings)
+                            if (c.label == std::abs(now[static_cast<size_t>(p)])) at = c.at;
+                        const QPointF c = fig->mapPoint(at, QRectF(0, 0, 800, 800));
+                        int banded = 0;
+                        for (int dy = -20; dy <= 20; ++dy)
+                            for (int dx = -20; dx <= 20; ++dx) {
+                                const QColor px = image.pixelColor(int(c.x()) + dx, int(c.y()) + dy);
+                                banded += px.green() > px.red() + 40 && px.green() > px.blue() + 20;
+                            }
+                        QVERIFY2(banded > 20, qPrintable(QString("no band at term %1").arg(p)));
+                    }
+                }();
+            }
+            return cw::kDialogOk;
+        });
+        QSignalSpy spy(fig, &FigureWindow::drawn);
+        w.analyseButton()->click();
+        QCOMPARE(pauses, 1);
+        // Afterwards the figure shows what the analysis left.
+        const auto& st = w.lom().state();
+        QCOMPARE(fig->terms(), std::vector<int>(st.Terms.begin(), st.Terms.begin() + st.CSlen));
+        QVERIFY(fig->figure().ok);
+        if (qEnvironmentVariableIsSet("FIGDUMP")) fig->savePng("/tmp/trace-after.png");
     }
 
     void savesSvgAndPng() {

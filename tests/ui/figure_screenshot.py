@@ -1,0 +1,54 @@
+"""Takes a picture of the Figure window for the documentation: starts the
+program on an X display, chooses sample item N from the sample box with the
+keyboard, presses Check Input and Figure with the mouse, waits for the
+drawing and saves the Figure window's area.
+
+usage: xvfb-run -a -s "-screen 0 1400x800x24" python3 figure_screenshot.py PATH/TO/cradlewise N OUT.png
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11_user  # noqa: E402
+
+
+def main():
+    program, item, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    proc = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+    try:
+        found = x11_user.wait_for_window("LOM v 1.00", proc, timeout=30)
+        if not found:
+            print("no window appeared")
+            return 1
+        _, w, h, x, y = found
+        d = x11_user.Display()
+        try:
+            d.click(x + 504 + 150, y + 136 + 11)  # into the sample box's edit field
+            time.sleep(0.3)
+            for _ in range(item + 1):
+                d.key(x11_user.XK_DOWN)
+                time.sleep(0.1)
+            time.sleep(0.3)
+            d.click(x + 16 + 37, y + 136 + 12)  # Check Input
+            time.sleep(0.5)
+            d.click(x + 712 + 44, y + 8 + 12)  # Figure
+        finally:
+            d.close()
+        figure = x11_user.wait_for_window("Figure", proc, timeout=30)
+        if not figure:
+            print("no Figure window appeared")
+            return 1
+        time.sleep(3)  # large figures are laid out beside the window
+        _, fw, fh, fx, fy = x11_user.find_window("Figure")
+        subprocess.run(["import", "-window", "root", "-crop", f"{fw}x{fh}+{fx}+{fy}", "+repage", out], check=True)
+        return 0
+    finally:
+        proc.kill()
+        proc.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
