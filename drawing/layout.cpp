@@ -136,36 +136,55 @@ public:
     int run(std::vector<Point>& pos, int maxSteps) {
         double energy = this->energy(pos);
         int steps = 0;
-        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
         std::vector<Eigen::Triplet<double>> trip;
         std::vector<Point> dir(pos.size()), trial(pos.size());
         int idle = 0;  // steps in a row that gained too little
         while (steps < maxSteps && std::isfinite(energy) && idle < kIdleSteps) {
             ++steps;
+            // The matrix keeps its pattern from step to step: the first step
+            // finds where each entry goes, the others add straight there.
             trip.clear();
+            size_t entry = 0;
+            double* values = matrix_.valuePtr();
+            if (patterned_) std::fill(values, values + matrix_.nonZeros(), 0.0);
             Eigen::VectorXd rhs = Eigen::VectorXd::Zero(2 * unknowns_);
             // A residual row: sum of coef * coordinate, to equal target.
             struct Entry {
                 int vertex, coord;
                 double coef;
             };
-            auto addRow = [&](const Entry* e, int count, double target, double weight) {
+            // Adds the terms sum over rows of weight * (row . x - target)^2
+            // for rows over the same `count` coordinates.
+            auto addTerms = [&](const Entry* vars, int count, const double (*coef)[6], const double* target, int rows,
+                                double weight) {
+                double K[6][6] = {}, r[6] = {};
+                for (int row = 0; row < rows; ++row)
+                    for (int i = 0; i < count; ++i) {
+                        r[i] += weight * coef[row][i] * target[row];
+                        for (int j = 0; j < count; ++j) K[i][j] += weight * coef[row][i] * coef[row][j];
+                    }
                 for (int i = 0; i < count; ++i) {
-                    const int vi = var_[e[i].vertex];
+                    const int vi = var_[vars[i].vertex];
                     if (vi < 0) continue;
-                    const int row = 2 * vi + e[i].coord;
-                    rhs[row] += weight * e[i].coef * target;
+                    const int at = 2 * vi + vars[i].coord;
+                    rhs[at] += r[i];
                     for (int j = 0; j < count; ++j) {
-                        const int vj = var_[e[j].vertex];
-                        const double w = weight * e[i].coef * e[j].coef;
-                        if (vj >= 0) {
-                            trip.emplace_back(row, 2 * vj + e[j].coord, w);
+                        const int vj = var_[vars[j].vertex];
+                        if (vj < 0) {
+                            const Point p = pos[vars[j].vertex];
+                            rhs[at] -= K[i][j] * (vars[j].coord == 0 ? p.x : p.y);
+                        } else if (patterned_) {
+                            values[slot_[entry++]] += K[i][j];
                         } else {
-                            const Point p = pos[e[j].vertex];
-                            rhs[row] -= w * (e[j].coord == 0 ? p.x : p.y);
+                            trip.emplace_back(at, 2 * vj + vars[j].coord, K[i][j]);
                         }
                     }
                 }
+            };
+            auto addRow = [&](const Entry* e, int count, double target, double weight) {
+                double coef[1][6] = {};
+                for (int i = 0; i < count; ++i) coef[0][i] = e[i].coef;
+                addTerms(e, count, coef, &target, 1, weight);
             };
             for (size_t k = 0; k < mesh_.tris.size(); ++k) {
                 const Tri& t = mesh_.tris[k];
@@ -182,18 +201,21 @@ public:
                 const double cr = std::cos(d.phi + d.theta), sr = std::sin(d.phi + d.theta);
                 const double R[2][2] = {{cr, -sr}, {sr, cr}};
                 const int v[3] = {t.a, t.b, t.c};
+                // Coordinates: x of the three corners, then y.
+                Entry vars[6];
+                for (int q = 0; q < 2; ++q)
+                    for (int corner = 0; corner < 3; ++corner) vars[3 * q + corner] = {v[corner], q, 0};
+                double coef[4][6] = {}, target[4] = {};
                 for (int r = 0; r < 2; ++r)
                     for (int c = 0; c < 2; ++c) {
-                        Entry e[6];
-                        int count = 0;
-                        double target = 0;
+                        const int row = 2 * r + c;
                         for (int q = 0; q < 2; ++q) {
-                            target += W[r][q] * R[q][c];
+                            target[row] += W[r][q] * R[q][c];
                             for (int corner = 0; corner < 3; ++corner)
-                                e[count++] = {v[corner], q, W[r][q] * reference_[k][c][corner]};
+                                coef[row][3 * q + corner] = W[r][q] * reference_[k][c][corner];
                         }
-                        addRow(e, count, target, weight_[k]);
                     }
+                addTerms(vars, 6, coef, target, 4, weight_[k]);
             }
             auto addBends = [&](const std::vector<std::array<int, 3>>& bends, double w) {
                 for (const auto& b : bends)
@@ -216,12 +238,21 @@ public:
                     m = {-m.y, m.x};  // the next arm's a quarter turn on
                 }
             }
-            Eigen::SparseMatrix<double> M(2 * unknowns_, 2 * unknowns_);
-            M.setFromTriplets(trip.begin(), trip.end());
-            if (steps == 1) solver.analyzePattern(M);
-            solver.factorize(M);
-            if (solver.info() != Eigen::Success) break;
-            const Eigen::VectorXd fit = solver.solve(rhs);
+            if (!patterned_) {
+                matrix_.resize(2 * unknowns_, 2 * unknowns_);
+                matrix_.setFromTriplets(trip.begin(), trip.end());
+                slot_.clear();
+                const int* outer = matrix_.outerIndexPtr();
+                const int* inner = matrix_.innerIndexPtr();
+                for (const auto& t : trip)
+                    slot_.push_back(static_cast<int>(
+                        std::lower_bound(inner + outer[t.col()], inner + outer[t.col() + 1], t.row()) - inner));
+                solver_.analyzePattern(matrix_);
+                patterned_ = true;
+            }
+            solver_.factorize(matrix_);
+            if (solver_.info() != Eigen::Success) break;
+            const Eigen::VectorXd fit = solver_.solve(rhs);
             for (size_t u = 0; u < pos.size(); ++u)
                 dir[u] = var_[u] < 0 ? Point{} : Point{fit[2 * var_[u]] - pos[u].x, fit[2 * var_[u] + 1] - pos[u].y};
             double alpha = 1;
@@ -381,6 +412,10 @@ private:
     std::vector<Grad> ideal_, reference_;
     std::vector<double> weight_;
     std::vector<double> crossWeight_;
+    Eigen::SparseMatrix<double> matrix_;
+    std::vector<int> slot_;  // where each entry of a step goes among the matrix's values
+    bool patterned_ = false;
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver_;
 };
 
 // The relaxation grows squeezed triangles towards their size by at most this
@@ -744,7 +779,17 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         for (size_t k = 1; k + 2 < c.size(); ++k) catmullRom(c[k - 1], c[k], c[k + 1], c[k + 2], 6, s);
     }
     // A smoothed piece keeps its curve only if it meets no other piece (and
-    // not itself) away from its ends.
+    // not itself) away from its ends. Straight pieces follow the mesh, so
+    // they never meet; each round that changes something straightens one
+    // more piece, so the rounds end.
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    auto boxOf = [](const std::vector<Point>& a) {
+        Box b{a[0].x, a[0].y, a[0].x, a[0].y};
+        for (const Point& p : a) b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+        return b;
+    };
     auto meets = [](const std::vector<Point>& a, const std::vector<Point>& b, bool same) {
         for (size_t i = 0; i + 1 < a.size(); ++i)
             for (size_t j = same ? i + 2 : 0; j + 1 < b.size(); ++j)
@@ -752,19 +797,25 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         return false;
     };
     std::vector<std::vector<Point>> chosen = smoothPieces;
-    for (int round = 0; round < 3; ++round) {
-        bool changed = false;
+    std::vector<Box> boxes;
+    for (const auto& c : chosen) boxes.push_back(boxOf(c));
+    for (bool changed = true; changed;) {
+        changed = false;
         for (int i = 0; i < m; ++i) {
             if (chosen[i] == straightPieces[i]) continue;
             bool bad = meets(chosen[i], chosen[i], true);
-            for (int j = 0; j < m && !bad; ++j)
-                if (j != i) bad = meets(chosen[i], chosen[j], false);
+            for (int j = 0; j < m && !bad; ++j) {
+                const Box& a = boxes[i];
+                const Box& b = boxes[j];
+                if (j == i || a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) continue;
+                bad = meets(chosen[i], chosen[j], false);
+            }
             if (bad) {
                 chosen[i] = straightPieces[i];
+                boxes[i] = boxOf(chosen[i]);
                 changed = true;
             }
         }
-        if (!changed) break;
     }
     for (int i = 0; i < m; ++i) out.pieces.push_back({i, chosen[i]});
 
