@@ -32,6 +32,7 @@ struct Mesh {
     std::vector<std::pair<int, int>> edges;
     std::vector<int> boundary;  // in order round the outer face
     std::vector<int> centres;  // the centre points of the faces
+    int longestRing = 0;       // the most points round one face
 };
 
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
@@ -425,8 +426,11 @@ constexpr double kGrowth = 8;
 constexpr int kStageSteps = 4;
 constexpr int kMaxStages = 40;
 constexpr int kDefaultSteps = 200;
-// The share of the outer circle the drawing's own triangles fill at their size.
+// The share of the outer circle the drawing's own triangles fill at their
+// size; and at least so far from the middle per face on the way out from
+// the outer face to the farthest one.
 constexpr double kFill = 0.35;
+constexpr double kFaceStep = 2.5;
 // Crossings sharper than this are pulled harder, in up to so many rounds of
 // so many more steps.
 constexpr double kLeastAngle = 40 * std::numbers::pi / 180;
@@ -528,10 +532,10 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
     // Outer faces to try: the most central in the dual graph first (least
     // far from every other face), the larger first among equals.
     std::vector<int> outerOrder(F);
+    std::vector<int> ecc(F, 0);
     {
         std::vector<std::set<int>> dual(F);
         for (int d = 0; d < D; ++d) dual[faceOf[d]].insert(faceOf[d ^ 1]);
-        std::vector<int> ecc(F, 0);
         for (int f = 0; f < F; ++f) {
             std::vector<int> dist(F, -1);
             std::queue<int> q;
@@ -593,6 +597,7 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
                 ring.push_back(corner);
                 ring.insert(ring.end(), along.begin(), along.end());
             }
+            mesh.longestRing = std::max(mesh.longestRing, static_cast<int>(ring.size()));
             if (f == outer) {
                 // A ring of extra points round the outside, joined to the
                 // face's own ring by a strip, so that the strands along the
@@ -640,6 +645,10 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         // The circle that the mesh's own triangles, equilateral of side 1,
         // fill to the chosen share.
         radius = std::sqrt(inner * std::sqrt(3.0) / 4 / (kFill * std::numbers::pi));
+        // A long chain of faces needs room to stretch out from the middle,
+        // and the longest face room to lie across the circle folded double.
+        radius = std::max(radius, kFaceStep * ecc[outerOrder[attempt]]);
+        radius = std::max(radius, 0.5 * mesh.longestRing);
         pos.assign(V, Point{});
         var.assign(V, 0);
         const int B = static_cast<int>(mesh.boundary.size());

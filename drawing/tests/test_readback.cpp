@@ -222,6 +222,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, Small,
                                            SmallCase{"largeLabels", {100000, -2, 37, -100000, 2, -37}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Families of figures built by rule, up to the largest the tool takes: a
+// chain of curls, a band twisted again and again (one long face round a
+// row of bigons), and the (2, n) torus knots.
+std::vector<int> curlChain(int n) {
+    std::vector<int> t;
+    for (int i = 1; i <= n; ++i) {
+        t.push_back(i);
+        t.push_back(-i);
+    }
+    return t;
+}
+std::vector<int> twistedBand(int n) {
+    std::vector<int> t;
+    for (int i = 1; i <= n; ++i) t.push_back(i % 2 ? i : -i);
+    for (int i = n; i >= 1; --i) t.push_back(i % 2 ? -i : i);
+    return t;
+}
+std::vector<int> torusKnot(int n) {
+    std::vector<int> t;
+    for (int k = 0; k < 2 * n; ++k) t.push_back(k % 2 == 0 ? k % n + 1 : -(k % n + 1));
+    return t;
+}
+
+struct Family {
+    const char* name;
+    std::vector<int> (*make)(int);
+    int crossings;
+};
+
+class Families : public ::testing::TestWithParam<Family> {};
+
+TEST_P(Families, ReadBack) { checkDrawing(GetParam().make(GetParam().crossings)); }
+INSTANTIATE_TEST_SUITE_P(ByRule, Families,
+                         ::testing::Values(Family{"curls5", curlChain, 5}, Family{"curls200", curlChain, 200},
+                                           Family{"band5", twistedBand, 5}, Family{"band64", twistedBand, 64},
+                                           Family{"band200", twistedBand, 200}, Family{"torus5", torusKnot, 5},
+                                           Family{"torus199", torusKnot, 199}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Many small random curves: kinks, bigons and crowded corners of every sort.
+class SmallCurves : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(SmallCurves, ReadBack) { checkDrawing(testing::randomCurve(20, GetParam())); }
+INSTANTIATE_TEST_SUITE_P(Seeds, SmallCurves, ::testing::Range(1u, 31u));
+
 TEST(Layout, EmptySequenceIsAPlainLoop) {
     const Drawing d = layout({});
     ASSERT_TRUE(d.ok);
