@@ -126,6 +126,19 @@ private slots:
         QVERIFY(!w.busy());
         QVERIFY(w.figure().ok);
         QCOMPARE(w.figure().pieces.size(), terms.size());
+        QCOMPARE(w.terms(), terms);
+        // A new sequence while one is being laid out: the one shown at the
+        // end is the last asked for, with its own drawing and marks.
+        const std::vector<int> other = cw::drawing::testing::randomCurve(60, 3);
+        spy.clear();
+        w.setFigure(terms, {});
+        QVERIFY(w.busy());
+        w.setFigure(other, {}, {0, 1});
+        QVERIFY(spy.wait(30000));
+        QVERIFY(!w.busy());
+        QCOMPARE(w.terms(), other);
+        QCOMPARE(w.figure().pieces.size(), other.size());
+        QCOMPARE(w.movedTerms(), (std::vector<int>{0, 1}));
     }
 
     // The main window's Figure button opens the window on the stored
