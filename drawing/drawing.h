@@ -51,6 +51,9 @@ struct Drawing {
     int iterations = 0;     // steps of the relaxation
 };
 
+// The error for a sequence that no plane figure has.
+inline constexpr const char* kNotPlane = "no figure in the plane has these crossings in this order";
+
 struct Options {
     bool optimise = true;   // relax the barycentric layout (off: the barycentric layout alone)
     int maxIterations = 0;  // steps of the relaxation; 0: the default

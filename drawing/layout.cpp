@@ -487,9 +487,11 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         slot = i;
         crossingAt[i] = it->second;
     }
+    // The sequence has passed the checks above, so a code the reader refuses
+    // is one that no plane figure has.
     const Handedness hand = crossingHandedness(terms);
     if (!hand.error.empty()) {
-        out.error = hand.error;
+        out.error = kNotPlane;
         return out;
     }
     std::vector<int> sign(n);
@@ -525,7 +527,7 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
     }
     const int F = static_cast<int>(faces.size());
     if (F != n + 2) {
-        out.error = "the sequence cannot be drawn in the plane";
+        out.error = kNotPlane;
         return out;
     }
 
@@ -701,7 +703,7 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
         started = positive == all || negative == all;
     }
     if (!started) {
-        out.error = "the figure is nested too deeply to be laid out";
+        out.error = "parts of it are nested too deeply to be laid out";
         return out;
     }
 

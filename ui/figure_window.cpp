@@ -102,7 +102,7 @@ void FigureWindow::takeLayout(std::uint64_t ticket, const drawing::Drawing& d) {
         if (p >= 0 && p < static_cast<int>(shownTerms_.size())) moved_.push_back(p);
     QString status;
     if (!d.ok)
-        status = QString::fromStdString("This sequence cannot be drawn: " + d.error);
+        status = QString::fromStdString("Cannot draw this sequence: " + d.error);
     else if (d.plainLoop)
         status = "No crossings: a plain loop";
     else

@@ -281,7 +281,11 @@ TEST(Layout, NonPlaneSequenceIsRefused) {
     // plane drawing has this sequence.
     const Drawing d = layout({1, -2, 3, -4, 5, -3, 4, -1, 2, -5});
     EXPECT_FALSE(d.ok);
-    EXPECT_FALSE(d.error.empty());
+    EXPECT_EQ(d.error, kNotPlane);
+    // Nor this one, whose reading the crossing-code reader itself refuses.
+    const Drawing e = layout({1, 2, 3, -1, 4, -5, -2, -4, 5, -3});
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.error, kNotPlane);
 }
 
 }  // namespace

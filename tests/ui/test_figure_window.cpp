@@ -109,6 +109,7 @@ private slots:
         FigureWindow w;
         QVERIFY(drawIn(w, {1, -2, 3, -4, 5, -3, 4, -1, 2, -5}));
         QVERIFY(!w.figure().ok);
+        QCOMPARE(w.figure().error, std::string(cw::drawing::kNotPlane));
         QTemporaryDir dir;
         QVERIFY(!w.savePng(dir.filePath("none.png")));
     }
