@@ -9,7 +9,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# one minute of fuzzing per libFuzzer target. Either failing fails the run.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer (the
+# drawing's, which need Regina, on their own), then one minute of fuzzing
+# per libFuzzer target. Any of them failing fails the run.
 bash scripts/sanitizers.sh -DCRADLEWISE_TOPOLOGY=OFF
+bash scripts/sanitizers-drawing.sh
 bash scripts/fuzz.sh 60 -DCRADLEWISE_TOPOLOGY=OFF
