@@ -208,7 +208,6 @@ private slots:
                     QPainter painter(&image);
                     fig->render(painter, QRectF(0, 0, 800, 800));
                     painter.end();
-                    if (qEnvironmentVariableIsSet("FIGDUMP")) image.save("/tmp/trace.png");
                     for (int p : fig->movedTerms()) {
                         const auto& d = fig->figure();
                         drawing::Point at;
@@ -227,14 +226,12 @@ private slots:
             }
             return cw::kDialogOk;
         });
-        QSignalSpy spy(fig, &FigureWindow::drawn);
         w.analyseButton()->click();
         QCOMPARE(pauses, 1);
         // Afterwards the figure shows what the analysis left.
         const auto& st = w.lom().state();
         QCOMPARE(fig->terms(), std::vector<int>(st.Terms.begin(), st.Terms.begin() + st.CSlen));
         QVERIFY(fig->figure().ok);
-        if (qEnvironmentVariableIsSet("FIGDUMP")) fig->savePng("/tmp/trace-after.png");
     }
 
     void savesSvgAndPng() {
