@@ -94,12 +94,9 @@ void FigureWindow::takeLayout(std::uint64_t ticket, const drawing::Drawing& d) {
     if (ticket != ticket_) return;
     running_ = false;
     drawing_ = d;
-    shownTerms_ = job_.terms;
-    reversed_ = job_.reversed;
+    shown_ = job_;
     // Only positions that are in the sequence drawn.
-    moved_.clear();
-    for (int p : job_.moved)
-        if (p >= 0 && p < static_cast<int>(shownTerms_.size())) moved_.push_back(p);
+    std::erase_if(shown_.moved, [&](int p) { return p < 0 || p >= static_cast<int>(shown_.terms.size()); });
     QString status;
     if (!d.ok)
         status = QString::fromStdString("Cannot draw this sequence: " + d.error);
@@ -107,8 +104,8 @@ void FigureWindow::takeLayout(std::uint64_t ticket, const drawing::Drawing& d) {
         status = "No crossings: a plain loop";
     else
         status = QString("%1 crossings").arg(d.crossings.size());
-    if (d.ok && !d.plainLoop && !moved_.empty())
-        status += QString("; highlighted: the %1 terms the last Move 3 pass moved").arg(moved_.size());
+    if (d.ok && !d.plainLoop && !shown_.moved.empty())
+        status += QString("; highlighted: the %1 terms the last Move 3 pass moved").arg(shown_.moved.size());
     status_->setText(status);
     saveButton_->setEnabled(d.ok);
     canvas_->update();
@@ -168,7 +165,7 @@ void FigureWindow::render(QPainter& painter, const QRectF& target) const {
     for (const drawing::Piece& piece : d.pieces) painter.drawPath(pathOf(piece));
 
     // Gaps: white out the under strand, then draw the over strand again there.
-    const int m = static_cast<int>(shownTerms_.size());
+    const int m = static_cast<int>(shown_.terms.size());
     for (const drawing::Gap& g : d.gaps) {
         const QPointF c = map(g.centre);
         const double half = gapHalfPixels(g, target);
@@ -177,7 +174,7 @@ void FigureWindow::render(QPainter& painter, const QRectF& target) const {
         painter.drawLine(c - along, c + along);
         int over = -1;
         for (int i = 0; i < m; ++i)
-            if (shownTerms_[i] == g.label) over = i;
+            if (shown_.terms[i] == g.label) over = i;
         if (over < 0) continue;
         painter.save();
         QPainterPath clip;
@@ -203,17 +200,17 @@ void FigureWindow::render(QPainter& painter, const QRectF& target) const {
     // the crossing, left open over the cut of an under strand.
     if (static_cast<int>(d.pieces.size()) == m) {
         const QColor band(0, 170, 90, 110);
-        for (int i : moved_) {
+        for (int i : shown_.moved) {
             const drawing::Crossing* crossing = nullptr;
             for (const drawing::Crossing& c : d.crossings)
-                if (c.label == std::abs(shownTerms_[i])) crossing = &c;
+                if (c.label == std::abs(shown_.terms[i])) crossing = &c;
             if (!crossing) continue;
             const QPointF c = map(crossing->at);
             const double reach = 7 * pen + 10;
             QPainterPath clip;
             clip.setFillRule(Qt::OddEvenFill);
             clip.addEllipse(c, reach, reach);
-            if (shownTerms_[i] < 0) {
+            if (shown_.terms[i] < 0) {
                 for (const drawing::Gap& g : d.gaps)
                     if (g.label == crossing->label) {
                         const double hole = gapHalfPixels(g, target);
@@ -232,7 +229,7 @@ void FigureWindow::render(QPainter& painter, const QRectF& target) const {
     // Reversed crossings: a ring round them.
     painter.setPen(QPen(QColor(230, 120, 0), pen));
     for (const drawing::Crossing& c : d.crossings)
-        if (std::find(reversed_.begin(), reversed_.end(), c.label) != reversed_.end())
+        if (std::find(shown_.reversed.begin(), shown_.reversed.end(), c.label) != shown_.reversed.end())
             painter.drawEllipse(map(c.at), 4 * pen + 4, 4 * pen + 4);
 
     // The direction of travel: an arrow half way along the first piece.

@@ -40,8 +40,8 @@ public:
     // Whether a layout is still being computed.
     bool busy() const { return running_; }
     // The sequence drawn now, and the positions highlighted in it.
-    const std::vector<int>& terms() const { return shownTerms_; }
-    const std::vector<int>& movedTerms() const { return moved_; }
+    const std::vector<int>& terms() const { return shown_.terms; }
+    const std::vector<int>& movedTerms() const { return shown_.moved; }
     const drawing::Drawing& figure() const { return drawing_; }
 
     // Paints the figure into `target` (any painter: screen, image, SVG).
@@ -73,9 +73,7 @@ private:
     QPushButton* saveButton_ = nullptr;
 
     // What is drawn now: the drawing and the sequence it was made from.
-    std::vector<int> shownTerms_;
-    std::vector<int> reversed_;
-    std::vector<int> moved_;
+    Job shown_;
     drawing::Drawing drawing_;
 
     std::thread worker_;
