@@ -13,6 +13,7 @@ import time
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_user  # noqa: E402
+from screenshot import pick_sample_and_check, save_area  # noqa: E402
 
 
 def main():
@@ -23,17 +24,10 @@ def main():
         if not found:
             print("no window appeared")
             return 1
-        _, w, h, x, y = found
+        _, _, _, x, y = found
         d = x11_user.Display()
         try:
-            d.click(x + 504 + 150, y + 136 + 11)  # into the sample box's edit field
-            time.sleep(0.3)
-            for _ in range(item + 1):
-                d.key(x11_user.XK_DOWN)
-                time.sleep(0.1)
-            time.sleep(0.3)
-            d.click(x + 16 + 37, y + 136 + 12)  # Check Input
-            time.sleep(0.5)
+            pick_sample_and_check(d, x, y, item)
             d.click(x + 712 + 44, y + 8 + 12)  # Figure
         finally:
             d.close()
@@ -43,7 +37,7 @@ def main():
             return 1
         time.sleep(3)  # large figures are laid out beside the window
         _, fw, fh, fx, fy = x11_user.find_window("Figure")
-        subprocess.run(["import", "-window", "root", "-crop", f"{fw}x{fh}+{fx}+{fy}", "+repage", out], check=True)
+        save_area(out, fw, fh, fx, fy)
         return 0
     finally:
         proc.kill()

@@ -14,6 +14,23 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_user  # noqa: E402
 
 
+def pick_sample_and_check(d, x, y, item):
+    """Chooses sample item `item` with the keyboard and presses Check Input,
+    in the main window whose top left corner is at x, y."""
+    d.click(x + 504 + 150, y + 136 + 11)  # into the sample box's edit field
+    time.sleep(0.3)
+    for _ in range(item + 1):
+        d.key(x11_user.XK_DOWN)
+        time.sleep(0.1)
+    time.sleep(0.3)
+    d.click(x + 16 + 37, y + 136 + 12)  # Check Input
+    time.sleep(0.5)
+
+
+def save_area(out, w, h, x, y):
+    subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", out], check=True)
+
+
 def main():
     program, out = sys.argv[1], sys.argv[2]
     proc = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
@@ -25,17 +42,12 @@ def main():
         _, w, h, x, y = found
         d = x11_user.Display()
         try:
-            d.click(x + 504 + 150, y + 136 + 11)  # into the sample box's edit field
-            time.sleep(0.3)
-            d.key(x11_user.XK_DOWN)  # the first item: LOM Figure 1
-            time.sleep(0.3)
-            d.click(x + 16 + 37, y + 136 + 12)  # Check Input
-            time.sleep(0.5)
+            pick_sample_and_check(d, x, y, 0)  # LOM Figure 1
             d.click(x + 700, y + 330)  # a plain spot, so that no button shows the pointer over it
             time.sleep(0.5)
         finally:
             d.close()
-        subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", out], check=True)
+        save_area(out, w, h, x, y)
         return 0
     finally:
         proc.kill()
