@@ -26,6 +26,20 @@ inline constexpr int kEmptyRange = -999;     // marks an empty third-pair range
 // not catch is ended here instead of keeping the window busy for ever.
 inline constexpr int kDefaultMove3Limit = 2000;
 
+// Labels below this bound have a slot in the label-indexed partner table of
+// the Rule 2 search: typed labels stay under 1000 and every applied Move 3
+// adds two, so a figure reaches it only past the default attempt limit (a
+// larger one falls back to sorting the positions by label).
+inline constexpr int kLabelSlots = 8192;
+
+// The search side of the Rule 2 candidate tests: unset before the first
+// search, No when no candidate has been taken (or a Move 3 was applied),
+// Right or Left for the side whose candidate was taken last.
+enum class SearchSide : std::uint8_t { Unset, No, Right, Left };
+
+// Whether the third pair of a triangle has been found in this search.
+enum class ThirdPair : std::uint8_t { Unset, No, Yes };
+
 // Message line colours, in the window system's BGR form.
 inline constexpr int kRed = 255;
 inline constexpr int kBlue = 0xFF0000;
@@ -42,13 +56,15 @@ struct FigureState {
     std::array<std::int32_t, kTermSlots> Locked{};
     std::array<std::int32_t, kTermSlots> Doomed{};
 
-    // Scratch of the input check.
+    // Scratch of the input check: the position of each term's partner.
     std::array<std::int32_t, kMaxTerms> PairCheck{};
 
     // Scratch of the Rule 2 search: the position of each term's partner,
-    // built at the start of a search and kept up to date by Move 3, and the
-    // order in which the table is built.
+    // built at the start of a search and kept up to date by Move 3; the
+    // last position of each label while the table is built; and the order
+    // of the positions by label, for labels beyond the first table.
     std::array<std::int32_t, kTermSlots> PartnerPos{};
+    std::array<std::int16_t, kLabelSlots> LabelPos{};
     std::array<std::int32_t, kTermSlots> PartnerOrder{};
 
     // Move 3 positions, slots 1 to 8 (index 0 unused).
@@ -65,8 +81,8 @@ struct FigureState {
     std::int32_t Range1Hi = 0;
     std::int32_t Range2Lo = 0;
     std::int32_t Range2Hi = 0;
-    std::string Side;
-    std::string ThirdFound;
+    SearchSide Side = SearchSide::Unset;
+    ThirdPair ThirdFound = ThirdPair::Unset;
     std::int32_t PrevCSlen = 0;
     std::int32_t PrevMaxLabel = 0;
 

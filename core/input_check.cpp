@@ -1,6 +1,8 @@
 #include "core/input_check.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -59,47 +61,57 @@ std::string tokenise(FigureState& st, const std::string& text, std::size_t end, 
     return space();
 }
 
+// Typed labels have at most three digits.
+constexpr int kLabelLimit = 1000;
+
 // Every label twice with opposite signs, in the order of first occurrence;
-// a label first met at the last term is left to the count check.
+// a label first met at the last term is left to the count check. On
+// success PairCheck holds the position of each term's partner.
+//
+// One count per label replaces a search after each first occurrence: the
+// first occurrence of a label is the first term that names it, and all its
+// later terms are still unmatched there, so the terms after it that name
+// the label are its count less one, the nearest being its second term.
 std::string pairing(FigureState& st, int n) {
-    for (int p = 0; p < n; ++p) st.PairCheck[static_cast<std::size_t>(p)] = st.Terms[static_cast<std::size_t>(p)];
+    std::array<std::int16_t, kLabelLimit> count{};
+    std::array<std::int16_t, kLabelLimit> first{};
+    std::array<std::int16_t, kLabelLimit> second{};
+    for (int p = 0; p < n; ++p) {
+        const auto label = static_cast<std::size_t>(std::abs(st.Terms[static_cast<std::size_t>(p)]));
+        const std::int16_t c = count[label]++;
+        if (c == 0)
+            first[label] = static_cast<std::int16_t>(p);
+        else if (c == 1)
+            second[label] = static_cast<std::int16_t>(p);
+    }
     for (int p = 0; p + 1 < n; ++p) {
-        const int t = st.PairCheck[static_cast<std::size_t>(p)];
-        if (t == 0) continue;  // second term of a label already matched
+        const int t = st.Terms[static_cast<std::size_t>(p)];
         const int label = std::abs(t);
-        int found = 0;
-        int where = -1;
-        for (int q = p + 1; q < n; ++q) {
-            if (std::abs(st.PairCheck[static_cast<std::size_t>(q)]) == label) {
-                ++found;
-                if (where < 0) where = q;
-            }
-        }
-        if (found > 1) return std::string(kInvalid) + "too many " + std::to_string(label) + "s";
-        if (found == 0)
+        const auto l = static_cast<std::size_t>(label);
+        if (first[l] != p) continue;  // second term of a label already matched
+        if (count[l] > 2) return std::string(kInvalid) + "too many " + std::to_string(label) + "s";
+        if (count[l] == 1)
             return std::string(kInvalid) + "check for +/- " + std::to_string(label) +
                    ";  check that Enter, alphabetic, etc not present in sequence";
-        if (st.PairCheck[static_cast<std::size_t>(where)] == t)
+        const int where = second[l];
+        if (st.Terms[static_cast<std::size_t>(where)] == t)
             return std::string(kInvalid) + "check for +/- " + std::to_string(label);
-        st.PairCheck[static_cast<std::size_t>(p)] = 0;
-        st.PairCheck[static_cast<std::size_t>(where)] = 0;
+        st.PairCheck[static_cast<std::size_t>(p)] = where;
+        st.PairCheck[static_cast<std::size_t>(where)] = p;
     }
     return {};
 }
 
-// An even number of terms between the two occurrences of every label.
+// An even number of terms between the two occurrences of every label, the
+// labels taken in the order of their first occurrence. Requires a
+// successful pairing.
 std::string gaps(const FigureState& st, int n) {
-    // Each label stands exactly twice with opposite signs here, so the
-    // position whose partner lies later is the label's first occurrence.
     for (int p = 0; p < n; ++p) {
-        const int t = st.Terms[static_cast<std::size_t>(p)];
-        for (int q = p + 1; q < n; ++q) {
-            if (st.Terms[static_cast<std::size_t>(q)] == -t) {
-                if ((q - p - 1) % 2 != 0)
-                    return std::string(kInvalid) + "odd number of terms between " + std::to_string(t) + " and " +
-                           std::to_string(-t);
-                break;
-            }
+        const int q = st.PairCheck[static_cast<std::size_t>(p)];
+        if (q > p && (q - p - 1) % 2 != 0) {
+            const int t = st.Terms[static_cast<std::size_t>(p)];
+            return std::string(kInvalid) + "odd number of terms between " + std::to_string(t) + " and " +
+                   std::to_string(-t);
         }
     }
     return {};

@@ -32,30 +32,45 @@ bool sameSignSlots(const FigureState& st, int a, int b) {
     return sameSignAt(st, st.MovePos[static_cast<std::size_t>(a)], st.MovePos[static_cast<std::size_t>(b)]);
 }
 
-// Whether the pair at k, k + 1 holds the partners of the terms at I + 1 and
-// JNext, in either order. Products and sums in 64 bits: fresh labels can
-// pass the range in which a 32-bit product is exact.
-bool thirdPairAt(const FigureState& st, std::int32_t k) {
-    const std::int64_t x = termAt(st, k);
-    const std::int64_t y = termAt(st, k + 1);
+// Scans K over one range. Returns true when the search must end: a locked
+// term was met or the third pair was found and the move handed on. K is
+// left where the scan stopped (hi + 1 when it ran through).
+bool scanRange(FigureState& st, std::int32_t lo, std::int32_t hi) {
+    const std::int32_t n = st.CSlen;
+    // Whether the pair at K, K + 1 holds the partners of the terms at I + 1
+    // and JNext, in either order: the same product and the opposite sum.
+    // Products and sums in 64 bits: fresh labels can pass the range in
+    // which a 32-bit product is exact.
     const std::int64_t b = termAt(st, st.I + 1);
     const std::int64_t c = termAt(st, st.JNext);
-    return x * y == b * c && x + y == -(b + c);
-}
-
-// Scans K over one range. Returns true when the search must end: a locked
-// term was met or the third pair was found and the move handed on.
-bool scanRange(FigureState& st, std::int32_t lo, std::int32_t hi) {
-    for (st.K = lo; st.K <= hi; ++st.K) {
-        if (isLocked(st, st.K) || isLocked(st, st.K + 1)) return true;
-        if (thirdPairAt(st, st.K)) {
-            st.MovePos[5] = st.K % st.CSlen;
-            st.MovePos[6] = (st.K + 1) % st.CSlen;
-            st.ThirdFound = "yes";
+    const std::int64_t product = b * c;
+    const std::int64_t sum = -(b + c);
+    if (lo > hi) {
+        st.K = lo;
+        return false;
+    }
+    // p and p1 follow K and K + 1 round the sequence.
+    std::int32_t p = detail::wrap(lo, n);
+    std::int32_t p1 = p + 1 == n ? 0 : p + 1;
+    for (std::int32_t k = lo; k <= hi; ++k) {
+        if (st.Locked[static_cast<std::size_t>(p)] == 1 || st.Locked[static_cast<std::size_t>(p1)] == 1) {
+            st.K = k;
+            return true;
+        }
+        const std::int64_t x = st.Terms[static_cast<std::size_t>(p)];
+        const std::int64_t y = st.Terms[static_cast<std::size_t>(p1)];
+        if (x * y == product && x + y == sum) {
+            st.K = k;
+            st.MovePos[5] = p;
+            st.MovePos[6] = p1;
+            st.ThirdFound = ThirdPair::Yes;
             ApplyMove3(st);
             return true;
         }
+        p = p1;
+        p1 = p1 + 1 == n ? 0 : p1 + 1;
     }
+    st.K = hi + 1;
     return false;
 }
 
@@ -68,10 +83,15 @@ void Move3FromRule1(FigureState& st) {
     if (isLocked(st, i) || isLocked(st, i + 1) || isLocked(st, i + d - 1) || isLocked(st, i + d)) return;
     if (!sameSignAt(st, i, i + 1) && !sameSignAt(st, i + d - 1, i + d)) return;
 
-    const std::int32_t last = i + st.CSlen - 1;
-    for (st.J = i + d + 1; st.J <= last; ++st.J) {
-        const std::int32_t j = st.J;
-        if (!partners(termAt(st, j), termAt(st, i + 1))) continue;
+    const std::int32_t n = st.CSlen;
+    const std::int32_t last = i + n - 1;
+    // J runs from i + d + 1 to last, with p its position in the sequence;
+    // b is the term at i + 1, read again after each applied move.
+    std::int32_t b = termAt(st, i + 1);
+    std::int32_t p = detail::wrap(i + d + 1, n);
+    for (std::int32_t j = i + d + 1; j <= last; ++j, p = p + 1 == n ? 0 : p + 1) {
+        if (!partners(st.Terms[static_cast<std::size_t>(p)], b)) continue;
+        st.J = j;
         if (isLocked(st, j)) return;
         std::int32_t beside = 0;
         if (partners(termAt(st, j - 1), termAt(st, i + d - 1)) && j - 1 >= i + d + 1)
@@ -88,6 +108,7 @@ void Move3FromRule1(FigureState& st) {
         st.MovePos[5] = j;
         st.MovePos[6] = beside;
         ApplyMove3(st);
+        b = termAt(st, i + 1);
     }
     st.J = last;  // the last value examined
 }
@@ -101,9 +122,9 @@ void FindThirdPair(FigureState& st) {
         }
         return;
     }
-    if (st.ThirdFound == "yes") return;
+    if (st.ThirdFound == ThirdPair::Yes) return;
     if (st.Range1Lo != kEmptyRange && scanRange(st, st.Range1Lo, st.Range1Hi)) return;
-    if (st.Range2Lo == kEmptyRange || st.ThirdFound == "yes") return;
+    if (st.Range2Lo == kEmptyRange || st.ThirdFound == ThirdPair::Yes) return;
     scanRange(st, st.Range2Lo, st.Range2Hi);
 }
 
@@ -155,7 +176,7 @@ void ApplyMove3(FigureState& st) {
     for (int s = 1; s <= 5; s += 2) std::swap(ref(st, s), ref(st, s + 1));
 
     for (int s = 1; s <= 6; ++s) detail::locked(st, st.MovePos[static_cast<std::size_t>(s)]) = 1;
-    st.Side = "no";
+    st.Side = SearchSide::No;
 
     // The three labels keep both their terms among the six positions, so
     // the partner table changes only there.
@@ -168,11 +189,14 @@ void ApplyMove3(FigureState& st) {
 
 void RecordHistory(FigureState& st) {
     st.HistLen = kHistRows;
-    st.HistPos = (st.HistPos + 1) % st.HistLen;
+    std::int32_t next = st.HistPos + 1;
+    if (next >= st.HistLen) next %= st.HistLen;
+    st.HistPos = next;
     auto& row = st.Hist[static_cast<std::size_t>(st.HistPos)];
     row = {st.CSlen, st.Rule, st.incr, st.I, st.J};
-    for (int k = 1; k < st.HistLen; ++k) {
-        if (st.Hist[static_cast<std::size_t>((st.HistPos + k) % st.HistLen)] == row) st.RepeatSeen = 1;
+    // The ring's other rows, in any order: only whether one matches counts.
+    for (int k = 0; k < st.HistLen; ++k) {
+        if (k != st.HistPos && st.Hist[static_cast<std::size_t>(k)] == row) st.RepeatSeen = 1;
     }
 }
 

@@ -1,6 +1,8 @@
 // Position helpers shared by the analysis passes. A position may run past
 // the end of the sequence; it is reduced modulo CSlen only where it indexes
-// an array. Every position reduced here is zero or positive.
+// an array. Every position reduced here is zero or positive, and the passes
+// never run more than twice round, so the reduction is one or two
+// subtractions (no division) in all but a safety fallback.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +11,16 @@
 
 namespace cw::detail {
 
-inline std::size_t slot(const FigureState& st, std::int32_t x) {
-    return static_cast<std::size_t>(x % st.CSlen);
+// x reduced modulo n, for 0 <= x.
+inline std::int32_t wrap(std::int32_t x, std::int32_t n) {
+    if (x < n) return x;
+    x -= n;
+    if (x < n) return x;
+    x -= n;
+    return x < n ? x : x % n;
 }
+
+inline std::size_t slot(const FigureState& st, std::int32_t x) { return static_cast<std::size_t>(wrap(x, st.CSlen)); }
 
 inline std::int32_t& term(FigureState& st, std::int32_t x) { return st.Terms[slot(st, x)]; }
 inline std::int32_t termAt(const FigureState& st, std::int32_t x) { return st.Terms[slot(st, x)]; }

@@ -22,7 +22,10 @@ void setRange(std::int32_t& lo, std::int32_t& hi, std::int32_t from, std::int32_
 
 }  // namespace
 
-void BuildPartnerTable(FigureState& st) {
+namespace {
+
+// The table by sorting the positions by label, for labels beyond LabelPos.
+void partnersBySorting(FigureState& st) {
     const std::int32_t n = st.CSlen;
     auto& order = st.PartnerOrder;
     for (std::int32_t p = 0; p < n; ++p) order[static_cast<std::size_t>(p)] = p;
@@ -41,6 +44,32 @@ void BuildPartnerTable(FigureState& st) {
     }
 }
 
+}  // namespace
+
+void BuildPartnerTable(FigureState& st) {
+    // LabelPos[label] ends on the last position of each label; the first
+    // position then meets a different one and pairs the two. Every label
+    // stands exactly twice, so each pair is written once and nothing needs
+    // clearing between searches.
+    const std::int32_t n = st.CSlen;
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t t = st.Terms[static_cast<std::size_t>(p)];
+        const std::int32_t label = t < 0 ? -t : t;
+        if (label >= kLabelSlots) {
+            partnersBySorting(st);
+            return;
+        }
+        st.LabelPos[static_cast<std::size_t>(label)] = static_cast<std::int16_t>(p);
+    }
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t t = st.Terms[static_cast<std::size_t>(p)];
+        const std::int32_t q = st.LabelPos[static_cast<std::size_t>(t < 0 ? -t : t)];
+        if (q == p) continue;
+        st.PartnerPos[static_cast<std::size_t>(p)] = q;
+        st.PartnerPos[static_cast<std::size_t>(q)] = p;
+    }
+}
+
 int FindPartnerWindow(FigureState& st) {
     // The windows, in the order they are searched, cover the distances
     // incr + 1 to CSlen - 1 from I, each once; the partner stands at exactly
@@ -49,7 +78,7 @@ int FindPartnerWindow(FigureState& st) {
     const std::int32_t d = st.incr;
     const std::int32_t i = st.I;
     const std::int32_t q = st.PartnerPos[detail::slot(st, i)];
-    std::int32_t offset = q - i % n;
+    std::int32_t offset = q - detail::wrap(i, n);
     if (offset <= 0) offset += n;
     if (offset <= d) return 0;
     st.J = i + offset;
@@ -70,8 +99,8 @@ void Rule2Search(FigureState& st, WindowModel& win) {
     for (st.I = 0; st.I <= st.LastIdx; ++st.I) {
         const std::int32_t i = st.I;
         if (!sameSignAt(st, i, i + d) || isLocked(st, i)) continue;
-        st.Side = "no";
-        st.ThirdFound = "no";
+        st.Side = SearchSide::No;
+        st.ThirdFound = ThirdPair::No;
 
         const int window = FindPartnerWindow(st);
         if (window == 0 || isLocked(st, st.J)) continue;
@@ -80,7 +109,7 @@ void Rule2Search(FigureState& st, WindowModel& win) {
             Move3Right(st);
         } else if (window == 2) {
             Move3Right(st);
-            if (st.Side == "no") Move3Left(st);
+            if (st.Side == SearchSide::No) Move3Left(st);
         } else {
             Move3Left(st);
         }
@@ -101,8 +130,8 @@ void Move3Right(FigureState& st) {
     st.MovePos[2] = i + 1;
     st.MovePos[3] = j;
     st.MovePos[4] = j + 1;
-    st.Side = "right";
-    st.JNext = (j + 1) % st.CSlen;
+    st.Side = SearchSide::Right;
+    st.JNext = detail::wrap(j + 1, st.CSlen);
     setRange(st.Range1Lo, st.Range1Hi, i + d + 1, j - 2);
     setRange(st.Range2Lo, st.Range2Hi, j + d + 1, i + st.CSlen - 2);
     FindThirdPair(st);
@@ -120,8 +149,8 @@ void Move3Left(FigureState& st) {
     st.MovePos[2] = i + 1;
     st.MovePos[3] = j - 1;
     st.MovePos[4] = j;
-    st.Side = "left";
-    st.JNext = (j - 1) % st.CSlen;
+    st.Side = SearchSide::Left;
+    st.JNext = detail::wrap(j - 1, st.CSlen);
     setRange(st.Range1Lo, st.Range1Hi, i + d + 1, j - d - 2);
     setRange(st.Range2Lo, st.Range2Hi, j + 1, i + st.CSlen - 2);
     FindThirdPair(st);

@@ -71,8 +71,8 @@ class PassesAllocateNothing : public ::testing::TestWithParam<std::string> {};
 TEST_P(PassesAllocateNothing, OnACheckedFigure) {
     PlainModel input;
     FigureState st;
-    st.Side = "no";
-    st.ThirdFound = "no";
+    st.Side = SearchSide::No;
+    st.ThirdFound = ThirdPair::No;
     input.setText(Control::Inputpanel, GetParam());
     Button1Click(st, input);
     ASSERT_GT(st.CSlen, 0);

@@ -44,8 +44,8 @@ struct Fig {
             st.MaxLabel = std::max(st.MaxLabel, std::abs(terms[p]));
         }
         st.DesignMaxLabel = st.MaxLabel;
-        st.Side = "no";
-        st.ThirdFound = "no";
+        st.Side = SearchSide::No;
+        st.ThirdFound = ThirdPair::No;
         st.TraceMode = "no";
     }
     explicit Fig(const std::string& text) : Fig(parse(text)) {}
@@ -113,7 +113,7 @@ void ExpectMove3Invariants(const Seq& before, std::int32_t maxBefore, const Fig&
                         std::inserter(gone, gone.end()));
     EXPECT_EQ(fresh, (std::set<std::int32_t>{maxBefore + 1, maxBefore + 2}));
     EXPECT_EQ(gone.size(), 2u);
-    EXPECT_EQ(f.st.Side, "no");
+    EXPECT_EQ(f.st.Side, SearchSide::No);
 }
 
 // ---------------------------------------------------------------------------
@@ -430,7 +430,7 @@ Fig LeftCandidate() {
     f.st.J = 8;
     f.slots({1, 2, 7, 8});
     f.st.JNext = 7;
-    f.st.Side = "left";
+    f.st.Side = SearchSide::Left;
     f.st.Range1Lo = 4;
     f.st.Range1Hi = 4;
     f.st.Range2Lo = 9;
@@ -443,7 +443,7 @@ TEST(FindThirdPair, ScansRange1ThenTakesWrappingPairInRange2) {
     Fig f = LeftCandidate();
     FindThirdPair(f.st);
     EXPECT_EQ(f.terms(), parse(kLeftCandidateMoved));
-    EXPECT_EQ(f.st.ThirdFound, "yes");
+    EXPECT_EQ(f.st.ThirdFound, ThirdPair::Yes);
     EXPECT_EQ(f.locked(), (std::vector<int>{0, 1, 2, 7, 8, 11}));
 }
 
@@ -457,8 +457,8 @@ TEST_P(FindThirdPairLockedInRange, EndsWithoutMove) {
     FindThirdPair(f.st);
     EXPECT_EQ(f.terms(), parse("1 -2 -3 -4 -5 6 4 -1 2 5 -6 3"));
     EXPECT_EQ(f.st.MaxLabel, 6);
-    EXPECT_EQ(f.st.ThirdFound, "no");
-    EXPECT_EQ(f.st.Side, "left");
+    EXPECT_EQ(f.st.ThirdFound, ThirdPair::No);
+    EXPECT_EQ(f.st.Side, SearchSide::Left);
     EXPECT_EQ(f.st.HistPos, 0);
 }
 
@@ -470,15 +470,15 @@ TEST(FindThirdPair, BothRangesEmptyDoesNothing) {
     f.st.Range2Lo = kEmptyRange;
     FindThirdPair(f.st);
     EXPECT_EQ(f.terms(), parse("1 -2 -3 -4 -5 6 4 -1 2 5 -6 3"));
-    EXPECT_EQ(f.st.Side, "left");
-    EXPECT_EQ(f.st.ThirdFound, "no");
+    EXPECT_EQ(f.st.Side, SearchSide::Left);
+    EXPECT_EQ(f.st.ThirdFound, ThirdPair::No);
     EXPECT_TRUE(f.locked().empty());
     EXPECT_EQ(f.st.HistPos, 0);
 }
 
 TEST(FindThirdPair, DoesNothingOnceThirdPairFoundForThisI) {
     Fig f = LeftCandidate();
-    f.st.ThirdFound = "yes";
+    f.st.ThirdFound = ThirdPair::Yes;
     FindThirdPair(f.st);
     EXPECT_EQ(f.terms(), parse("1 -2 -3 -4 -5 6 4 -1 2 5 -6 3"));
     EXPECT_EQ(f.st.MaxLabel, 6);
@@ -493,7 +493,7 @@ TEST(FindThirdPair, DistanceOneMarksExactlySlots1To4) {
     f.st.I = 1;
     f.slots({9, 10, 11, 12, 3, 4});
     f.st.JNext = 0;
-    f.st.Side = "right";
+    f.st.Side = SearchSide::Right;
     f.st.Range1Lo = 0;
     f.st.Range1Hi = 11;
     f.st.Range2Lo = 0;
@@ -502,8 +502,8 @@ TEST(FindThirdPair, DistanceOneMarksExactlySlots1To4) {
     EXPECT_EQ(f.doomed(), (std::vector<int>{0, 9, 10, 11}));
     EXPECT_EQ(f.locked(), (std::vector<int>{0, 9, 10, 11}));
     EXPECT_EQ(f.terms(), parse("1 -2 -3 -4 -5 6 4 -1 2 5 -6 3"));
-    EXPECT_EQ(f.st.Side, "right");
-    EXPECT_EQ(f.st.ThirdFound, "no");
+    EXPECT_EQ(f.st.Side, SearchSide::Right);
+    EXPECT_EQ(f.st.ThirdFound, ThirdPair::No);
     EXPECT_EQ(f.st.MaxLabel, 6);
     EXPECT_EQ(f.st.HistPos, 0);
 }
@@ -518,7 +518,7 @@ Fig RightCandidate(const std::string& seq) {
     f.st.J = 10;
     f.slots({3, 4, 10, 11});
     f.st.JNext = 11;
-    f.st.Side = "right";
+    f.st.Side = SearchSide::Right;
     f.st.Range1Lo = 7;
     f.st.Range1Hi = 8;
     f.st.Range2Lo = kEmptyRange;
@@ -540,7 +540,7 @@ TEST_P(FindThirdPairOrder, AcceptsEitherOrder) {
     FindThirdPair(f.st);
     EXPECT_EQ(f.terms(), parse(GetParam().after));
     EXPECT_EQ(f.locked(), (std::vector<int>{3, 4, 7, 8, 10, 11}));
-    EXPECT_EQ(f.st.ThirdFound, "yes");
+    EXPECT_EQ(f.st.ThirdFound, ThirdPair::Yes);
     EXPECT_EQ(f.lastRecord(), (Record{12, 2, 3, 3, 10}));
     ExpectMove3Invariants(before, 6, f);
 }
@@ -576,14 +576,14 @@ TEST_P(FindThirdPairLargeLabels, MatchesOnlyTheTruePartners) {
     if (c.moves) {
         EXPECT_EQ(f.terms(), parse(c.after));
         EXPECT_EQ(f.st.MaxLabel, 100002);
-        EXPECT_EQ(f.st.ThirdFound, "yes");
+        EXPECT_EQ(f.st.ThirdFound, ThirdPair::Yes);
     } else {
         Seq unchanged = parse("1 -2 -3 70000 100000 -1 2 0 0 3 -70000 -96608");
         unchanged[7] = c.x;
         unchanged[8] = c.y;
         EXPECT_EQ(f.terms(), unchanged);
         EXPECT_EQ(f.st.MaxLabel, 100000);
-        EXPECT_EQ(f.st.ThirdFound, "no");
+        EXPECT_EQ(f.st.ThirdFound, ThirdPair::No);
         EXPECT_EQ(f.st.HistPos, 0);
     }
 }
@@ -631,7 +631,7 @@ TEST_P(ApplyMove3Arrangements, SameMoveWhateverTheOrderWithinPairs) {
     f.st.incr = 3;
     f.st.I = 3;
     f.st.J = 10;
-    f.st.Side = "right";
+    f.st.Side = SearchSide::Right;
     for (int pair = 0; pair < 3; ++pair) {
         Pair p = orders[static_cast<std::size_t>(arrangement)][static_cast<std::size_t>(pair)];
         if (flips & (1 << pair)) std::swap(p[0], p[1]);
@@ -650,14 +650,14 @@ INSTANTIATE_TEST_SUITE_P(AllOrders, ApplyMove3Arrangements,
 TEST(ApplyMove3, RefusedOnceRepetitionSeenButStillRecorded) {
     Fig f = RightCandidate("1 -2 -3 4 5 -1 2 -5 -6 3 -4 6");
     f.slots({3, 4, 10, 11, 7, 8});
-    f.st.ThirdFound = "yes";
+    f.st.ThirdFound = ThirdPair::Yes;
     f.st.RepeatSeen = 1;
     ApplyMove3(f.st);
     EXPECT_EQ(f.terms(), parse("1 -2 -3 4 5 -1 2 -5 -6 3 -4 6"));
     EXPECT_TRUE(f.locked().empty());
     EXPECT_EQ(f.st.MaxLabel, 6);
-    EXPECT_EQ(f.st.Side, "right");
-    EXPECT_EQ(f.st.ThirdFound, "yes");
+    EXPECT_EQ(f.st.Side, SearchSide::Right);
+    EXPECT_EQ(f.st.ThirdFound, ThirdPair::Yes);
     EXPECT_EQ(f.st.RepeatSeen, 1);
     EXPECT_EQ(f.st.HistPos, 1);
     EXPECT_EQ(f.lastRecord(), (Record{12, 2, 3, 3, 10}));

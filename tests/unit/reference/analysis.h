@@ -1,0 +1,83 @@
+// The first form of the unravelling analysis, kept unchanged as the
+// yardstick of the differential tests and the benchmarks: passes of Rule 1, Rule 2 and Move 3 over the
+// circular sequence stored in FigureState.
+//
+// The routines hand positions and distances to each other through the
+// search fields of FigureState (I, J, K, incr, Rule, JNext, the ranges,
+// Side, ThirdFound); each routine's comment says what it expects there.
+#pragma once
+
+#include "core/window_model.h"
+
+#include <string>
+
+namespace cw::reference {
+
+using cw::WindowModel;
+struct FigureState;
+
+inline constexpr const char* kUnravelsMessage = "UNRAVELS (with any weave changes applied) TO AN OPEN LOOP";
+inline constexpr const char* kTryWeaveMessage = "Try changing the weave of reversible groups";
+inline constexpr const char* kNoSequenceMessage = "NO Sequence at present to analyse: press \"Check Input\" first ";
+inline constexpr const char* kTraceCaption = "LOM Test Mode";
+inline constexpr const char* kTraceText = "Showing Move 3 adjustments...";
+
+// Analyse Sequence: refuses without a stored sequence, else analyses it.
+void Button2Click(FigureState& st, WindowModel& win);
+
+// The pass scheduler. Requires CSlen >= 1.
+void AnalyseSequence(FigureState& st, WindowModel& win);
+
+// One Rule 1 pass at distance incr: cancels side-by-side partners when incr
+// is 1, hands each label whose terms stand incr apart to Move3FromRule1
+// otherwise. Requires CSlen >= 1.
+void Rule1Search(FigureState& st, WindowModel& win);
+
+// Removes every Doomed term, keeping the order of the rest.
+void EliminateTerms(FigureState& st);
+
+// One Rule 2 pass at distance incr: cancels two crossings passed together
+// when incr is 1; looks for Move 3 candidates on either side otherwise.
+void Rule2Search(FigureState& st, WindowModel& win);
+
+// The partner table of the Rule 2 search: PartnerPos[p] is the position of
+// the partner of the term at p, for p in 0..LastIdx.
+void BuildPartnerTable(FigureState& st);
+
+// Where the Rule 2 search finds the partner of the term at I at distance
+// incr: 1, 2 or 3 for the window that holds it (J set to its unreduced
+// position), 0 when it lies within the stretch from I to I + incr.
+int FindPartnerWindow(FigureState& st);
+
+// Candidate tests of Rule2Search, with the partner of d sought at J + incr
+// (right) or J - incr (left).
+void Move3Right(FigureState& st);
+void Move3Left(FigureState& st);
+
+// Move 3 from a label whose terms stand at I and I + incr.
+void Move3FromRule1(FigureState& st);
+
+// Marks the Rule 2 cancellation (incr 1) or looks for the third pair of a
+// triangle in the two ranges and applies the Move 3.
+void FindThirdPair(FigureState& st);
+
+// Relabels the triangle in MovePos slots 1 to 6, unless the repetition
+// guard or the attempt limit refuses it.
+void ApplyMove3(FigureState& st);
+
+// Records (CSlen, Rule, incr, I, J) in the ring and sets RepeatSeen when the
+// same state stands in another row.
+void RecordHistory(FigureState& st);
+
+// The trace text of the pass just made: every term followed by "." when
+// locked or a space otherwise, then " CSlen:n Rule:r incr:i".
+std::string TraceText(const FigureState& st);
+
+// Puts the trace text into SeqMemo.
+void ShowTrace(FigureState& st, WindowModel& win);
+
+// The trace step: with trace mode on, shows the trace and waits for OK or
+// Cancel; Cancel switches trace mode off.
+void TraceStep(FigureState& st, WindowModel& win);
+
+}  // namespace cw::reference

@@ -1,0 +1,159 @@
+#include "tests/unit/reference/input_check.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "tests/unit/reference/figure_state.h"
+#include "core/window_model.h"
+
+namespace cw::reference {
+namespace {
+
+const char* const kEnterSequence =
+    "ENTER SEQUENCE:  text will wrap automatically; don't press 'Enter' at the end of a line";
+const char* const kInvalid = "SEQUENCE INVALID:  ";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Splits the parsed part into terms, stored in Terms. Returns the empty
+// string on success, otherwise the message of the first offending character.
+std::string tokenise(FigureState& st, const std::string& text, std::size_t end, int& count) {
+    std::string pending;
+    int digits = 0;
+    count = 0;
+
+    auto close = [&]() -> std::string {
+        int value = 0;
+        for (char c : pending)
+            if (isDigit(c)) value = value * 10 + (c - '0');
+        if (value == 0) return std::string(kInvalid) + "0 cannot be used as a label";
+        if (pending[0] == '-') value = -value;
+        st.Terms[static_cast<std::size_t>(count)] = value;
+        ++count;
+        if (count > kMaxTerms) return std::string(kInvalid) + "number of crossings must not exceed 200";
+        pending.clear();
+        digits = 0;
+        return {};
+    };
+
+    auto space = [&]() -> std::string {
+        if (pending == "-") return std::string(kInvalid) + "- must be followed by a numeric";
+        if (!pending.empty()) return close();
+        return {};
+    };
+
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c == ' ') {
+            std::string err = space();
+            if (!err.empty()) return err;
+        } else if (c == '-') {
+            if (!pending.empty()) return std::string(kInvalid) + pending + "- is not permitted";
+            pending = "-";
+        } else {
+            pending += c;
+            if (++digits > 3) return std::string(kInvalid) + "keep each value entered under 1000";
+        }
+    }
+    return space();
+}
+
+// Every label twice with opposite signs, in the order of first occurrence;
+// a label first met at the last term is left to the count check.
+std::string pairing(FigureState& st, int n) {
+    for (int p = 0; p < n; ++p) st.PairCheck[static_cast<std::size_t>(p)] = st.Terms[static_cast<std::size_t>(p)];
+    for (int p = 0; p + 1 < n; ++p) {
+        const int t = st.PairCheck[static_cast<std::size_t>(p)];
+        if (t == 0) continue;  // second term of a label already matched
+        const int label = std::abs(t);
+        int found = 0;
+        int where = -1;
+        for (int q = p + 1; q < n; ++q) {
+            if (std::abs(st.PairCheck[static_cast<std::size_t>(q)]) == label) {
+                ++found;
+                if (where < 0) where = q;
+            }
+        }
+        if (found > 1) return std::string(kInvalid) + "too many " + std::to_string(label) + "s";
+        if (found == 0)
+            return std::string(kInvalid) + "check for +/- " + std::to_string(label) +
+                   ";  check that Enter, alphabetic, etc not present in sequence";
+        if (st.PairCheck[static_cast<std::size_t>(where)] == t)
+            return std::string(kInvalid) + "check for +/- " + std::to_string(label);
+        st.PairCheck[static_cast<std::size_t>(p)] = 0;
+        st.PairCheck[static_cast<std::size_t>(where)] = 0;
+    }
+    return {};
+}
+
+// An even number of terms between the two occurrences of every label.
+std::string gaps(const FigureState& st, int n) {
+    // Each label stands exactly twice with opposite signs here, so the
+    // position whose partner lies later is the label's first occurrence.
+    for (int p = 0; p < n; ++p) {
+        const int t = st.Terms[static_cast<std::size_t>(p)];
+        for (int q = p + 1; q < n; ++q) {
+            if (st.Terms[static_cast<std::size_t>(q)] == -t) {
+                if ((q - p - 1) % 2 != 0)
+                    return std::string(kInvalid) + "odd number of terms between " + std::to_string(t) + " and " +
+                           std::to_string(-t);
+                break;
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+void Button1Click(FigureState& st, WindowModel& win) {
+    ResetState(st, win);
+
+    const std::string input = win.text(Control::Inputpanel);
+    if (input != st.LastInput) {
+        win.setText(Control::Samples, win.samplesItemValue(4));
+        st.LastInput = input;
+    }
+
+    auto fail = [&](const std::string& message) {
+        ShowMessage(win, kRed, message);
+        win.setText(Control::SeqMemo, "");
+        st.CSlen = 0;
+    };
+
+    if (input.empty()) {
+        fail(kEnterSequence);
+        return;
+    }
+
+    std::size_t end = 0;
+    while (end < input.size() && (input[end] == ' ' || input[end] == '-' || isDigit(input[end]))) ++end;
+
+    int n = 0;
+    std::string err = tokenise(st, input, end, n);
+    if (!err.empty()) {
+        fail(err);
+        return;
+    }
+
+    st.CSlen = n;
+    st.LastIdx = n - 1;
+
+    err = pairing(st, n);
+    if (err.empty() && (n % 2 != 0 || n == 0))
+        err = std::string(kInvalid) + "number of terms should be even; no alphabetic or Enter should be present";
+    if (err.empty()) err = gaps(st, n);
+    if (!err.empty()) {
+        fail(err);
+        return;
+    }
+
+    win.setText(Control::SeqMemo, SequenceText(st));
+    int maxLabel = 0;
+    for (int p = 0; p < n; ++p) maxLabel = std::max(maxLabel, std::abs(st.Terms[static_cast<std::size_t>(p)]));
+    st.MaxLabel = maxLabel;
+    st.DesignMaxLabel = maxLabel;
+}
+
+}  // namespace cw::reference

@@ -1,0 +1,179 @@
+// Move 3: relabelling a triangle of three crossings.
+#include <limits>
+#include <utility>
+
+#include "tests/unit/reference/analysis.h"
+#include "tests/unit/reference/positions.h"
+
+namespace cw::reference {
+
+using detail::isLocked;
+using detail::partners;
+using detail::sameSignAt;
+using detail::term;
+using detail::termAt;
+
+namespace {
+
+// Fresh labels stay well inside 32 bits; a figure that would pass this
+// ceiling is treated like one that reached the attempt limit.
+constexpr std::int32_t kLabelCeiling = std::numeric_limits<std::int32_t>::max() / 2;
+
+void swapSlots(FigureState& st, int a, int b) {
+    st.MovePos[7] = st.MovePos[static_cast<std::size_t>(a)];
+    st.MovePos[8] = st.MovePos[static_cast<std::size_t>(b)];
+    st.MovePos[static_cast<std::size_t>(a)] = st.MovePos[8];
+    st.MovePos[static_cast<std::size_t>(b)] = st.MovePos[7];
+}
+
+std::int32_t at(const FigureState& st, int s) { return termAt(st, st.MovePos[static_cast<std::size_t>(s)]); }
+std::int32_t& ref(FigureState& st, int s) { return term(st, st.MovePos[static_cast<std::size_t>(s)]); }
+bool sameSignSlots(const FigureState& st, int a, int b) {
+    return sameSignAt(st, st.MovePos[static_cast<std::size_t>(a)], st.MovePos[static_cast<std::size_t>(b)]);
+}
+
+// Whether the pair at k, k + 1 holds the partners of the terms at I + 1 and
+// JNext, in either order. Products and sums in 64 bits: fresh labels can
+// pass the range in which a 32-bit product is exact.
+bool thirdPairAt(const FigureState& st, std::int32_t k) {
+    const std::int64_t x = termAt(st, k);
+    const std::int64_t y = termAt(st, k + 1);
+    const std::int64_t b = termAt(st, st.I + 1);
+    const std::int64_t c = termAt(st, st.JNext);
+    return x * y == b * c && x + y == -(b + c);
+}
+
+// Scans K over one range. Returns true when the search must end: a locked
+// term was met or the third pair was found and the move handed on.
+bool scanRange(FigureState& st, std::int32_t lo, std::int32_t hi) {
+    for (st.K = lo; st.K <= hi; ++st.K) {
+        if (isLocked(st, st.K) || isLocked(st, st.K + 1)) return true;
+        if (thirdPairAt(st, st.K)) {
+            st.MovePos[5] = st.K % st.CSlen;
+            st.MovePos[6] = (st.K + 1) % st.CSlen;
+            st.ThirdFound = "yes";
+            ApplyMove3(st);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void Move3FromRule1(FigureState& st) {
+    const std::int32_t i = st.I;
+    const std::int32_t d = st.incr;
+    if (st.CSlen < d + 3) return;
+    if (isLocked(st, i) || isLocked(st, i + 1) || isLocked(st, i + d - 1) || isLocked(st, i + d)) return;
+    if (!sameSignAt(st, i, i + 1) && !sameSignAt(st, i + d - 1, i + d)) return;
+
+    const std::int32_t last = i + st.CSlen - 1;
+    for (st.J = i + d + 1; st.J <= last; ++st.J) {
+        const std::int32_t j = st.J;
+        if (!partners(termAt(st, j), termAt(st, i + 1))) continue;
+        if (isLocked(st, j)) return;
+        std::int32_t beside = 0;
+        if (partners(termAt(st, j - 1), termAt(st, i + d - 1)) && j - 1 >= i + d + 1)
+            beside = j - 1;
+        else if (partners(termAt(st, j + 1), termAt(st, i + d - 1)) && j + 1 <= last)
+            beside = j + 1;
+        else
+            continue;
+        if (isLocked(st, beside)) return;
+        st.MovePos[1] = i;
+        st.MovePos[2] = i + 1;
+        st.MovePos[3] = i + d - 1;
+        st.MovePos[4] = i + d;
+        st.MovePos[5] = j;
+        st.MovePos[6] = beside;
+        ApplyMove3(st);
+    }
+    st.J = last;  // the last value examined
+}
+
+void FindThirdPair(FigureState& st) {
+    if (st.incr == 1) {
+        for (int s = 1; s <= 4; ++s) {
+            const std::size_t p = detail::slot(st, st.MovePos[static_cast<std::size_t>(s)]);
+            st.Doomed[p] = 1;
+            st.Locked[p] = 1;
+        }
+        return;
+    }
+    if (st.ThirdFound == "yes") return;
+    if (st.Range1Lo != kEmptyRange && scanRange(st, st.Range1Lo, st.Range1Hi)) return;
+    if (st.Range2Lo == kEmptyRange || st.ThirdFound == "yes") return;
+    scanRange(st, st.Range2Lo, st.Range2Hi);
+}
+
+void ApplyMove3(FigureState& st) {
+    if (st.Move3Attempts >= st.Move3Limit || st.MaxLabel > kLabelCeiling) {
+        st.LimitReached = 1;
+        return;
+    }
+    ++st.Move3Attempts;
+
+    RecordHistory(st);
+    if (st.RepeatSeen == 1) return;
+
+    // The two same-sign pairs into slots (1, 2) and (3, 4), the mixed pair last.
+    if (sameSignSlots(st, 1, 2)) {
+        if (!sameSignSlots(st, 3, 4)) {
+            swapSlots(st, 3, 5);
+            swapSlots(st, 4, 6);
+        }
+    } else {
+        swapSlots(st, 1, 5);
+        swapSlots(st, 2, 6);
+    }
+
+    // The label shared by the two same-sign pairs into slots 1 and 4.
+    if (partners(at(st, 1), at(st, 4))) {
+    } else if (partners(at(st, 1), at(st, 3))) {
+        swapSlots(st, 3, 4);
+    } else if (partners(at(st, 2), at(st, 4))) {
+        swapSlots(st, 1, 2);
+    } else {
+        swapSlots(st, 1, 2);
+        swapSlots(st, 3, 4);
+    }
+
+    // Slot 5 the partner of slot 2, so slot 6 holds the partner of slot 3.
+    if (!partners(at(st, 5), at(st, 2))) swapSlots(st, 5, 6);
+
+    // Fresh labels for a and b; c keeps its number.
+    const std::int32_t a = at(st, 1) > 0 ? st.MaxLabel + 1 : -(st.MaxLabel + 1);
+    const std::int32_t b = at(st, 2) > 0 ? st.MaxLabel + 2 : -(st.MaxLabel + 2);
+    ref(st, 1) = a;
+    ref(st, 2) = b;
+    ref(st, 4) = -a;
+    ref(st, 5) = -b;
+    st.MaxLabel += 2;
+
+    // Within each pair the two terms change places.
+    for (int s = 1; s <= 5; s += 2) std::swap(ref(st, s), ref(st, s + 1));
+
+    for (int s = 1; s <= 6; ++s) detail::locked(st, st.MovePos[static_cast<std::size_t>(s)]) = 1;
+    st.Side = "no";
+
+    // The three labels keep both their terms among the six positions, so
+    // the partner table changes only there.
+    for (int s = 1; s <= 6; ++s)
+        for (int r = 1; r <= 6; ++r)
+            if (partners(at(st, s), at(st, r)))
+                st.PartnerPos[detail::slot(st, st.MovePos[static_cast<std::size_t>(s)])] =
+                    static_cast<std::int32_t>(detail::slot(st, st.MovePos[static_cast<std::size_t>(r)]));
+}
+
+void RecordHistory(FigureState& st) {
+    st.HistLen = kHistRows;
+    st.HistPos = (st.HistPos + 1) % st.HistLen;
+    auto& row = st.Hist[static_cast<std::size_t>(st.HistPos)];
+    row = {st.CSlen, st.Rule, st.incr, st.I, st.J};
+    for (int k = 1; k < st.HistLen; ++k) {
+        if (st.Hist[static_cast<std::size_t>((st.HistPos + k) % st.HistLen)] == row) st.RepeatSeen = 1;
+    }
+}
+
+}  // namespace cw::reference

@@ -1,0 +1,49 @@
+// Rule 1 pass and term elimination.
+#include "tests/unit/reference/analysis.h"
+#include "tests/unit/reference/positions.h"
+#include "core/window_model.h"
+
+namespace cw::reference {
+
+using detail::isLocked;
+using detail::partners;
+using detail::termAt;
+
+void Rule1Search(FigureState& st, WindowModel& win) {
+    st.Rule = 1;
+    win.setText(Control::Label8, "");
+    detail::clearPassFlags(st);
+
+    for (st.I = 0; st.I <= st.LastIdx; ++st.I) {
+        const std::int32_t a = st.I;
+        const std::int32_t b = st.I + st.incr;
+        if (isLocked(st, a) || isLocked(st, b) || !partners(termAt(st, a), termAt(st, b))) continue;
+        if (st.incr == 1) {
+            for (std::int32_t x : {a, b}) {
+                st.Doomed[detail::slot(st, x)] = 1;
+                detail::locked(st, x) = 1;
+            }
+        } else {
+            Move3FromRule1(st);
+        }
+    }
+
+    if (st.incr == 1) EliminateTerms(st);
+}
+
+void EliminateTerms(FigureState& st) {
+    std::int32_t k = 0;
+    for (std::int32_t p = 0; p <= st.LastIdx; ++p) {
+        const auto from = static_cast<std::size_t>(p);
+        if (st.Doomed[from] == 1) continue;
+        const auto to = static_cast<std::size_t>(k);
+        st.Terms[to] = st.Terms[from];
+        st.Locked[to] = st.Locked[from];
+        st.Doomed[to] = st.Doomed[from];
+        ++k;
+    }
+    st.CSlen = k;
+    st.LastIdx = k - 1;
+}
+
+}  // namespace cw::reference

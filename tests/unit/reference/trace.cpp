@@ -1,0 +1,29 @@
+// Trace mode: shows the terms moved by a Move 3 pass and waits for the user.
+#include "tests/unit/reference/analysis.h"
+#include "tests/unit/reference/figure_state.h"
+#include "core/window_model.h"
+
+namespace cw::reference {
+
+std::string TraceText(const FigureState& st) {
+    std::string work;
+    for (std::int32_t p = 0; p <= st.LastIdx; ++p) {
+        const auto s = static_cast<std::size_t>(p);
+        work += std::to_string(st.Terms[s]);
+        work += st.Locked[s] == 1 ? '.' : ' ';
+    }
+    work += " CSlen:" + std::to_string(st.CSlen);
+    work += " Rule:" + std::to_string(st.Rule);
+    work += " incr:" + std::to_string(st.incr);
+    return work;
+}
+
+void ShowTrace(FigureState& st, WindowModel& win) { win.setText(Control::SeqMemo, TraceText(st)); }
+
+void TraceStep(FigureState& st, WindowModel& win) {
+    if (st.TraceMode != "yes") return;
+    ShowTrace(st, win);
+    if (win.messageDialog(kTraceCaption, kTraceText) == kDialogCancel) st.TraceMode = "no";
+}
+
+}  // namespace cw::reference
