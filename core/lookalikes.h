@@ -1,0 +1,155 @@
+// Look-alikes: every weave that the crossings marked unknown can take on a
+// figure's drawing, each decided as an unknot or a knot.
+//
+// The input is a sequence in which some crossings are written `?n` at both of
+// their places. Each of the 2^k choices of over/under at those k crossings is
+// decided in this order, each step a proof:
+//   1. the analysis (Rule 1, Rule 2, Move 3) run on a copy of the checked
+//      state: unravelling proves an unknot;
+//   2. the knot determinant of what the moves left: not 1 proves a knot;
+//   3. the caller's verdict (for names, and for what is still open), once for
+//      each distinct diagram the moves left (by its design code).
+// Before that, crossings whose two places are side by side (kinks, also those
+// that appear once other kinks are gone) are dropped whatever their weave:
+// their choices double the count without new work. When every crossing left
+// is unknown, a weave and its mirror image (every choice reversed) are the
+// same knot up to mirror image, so only half of them are worked out.
+//
+// Standard library only; the caller supplies the verdict and, if it likes,
+// a parallel loop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace cw {
+
+struct FigureState;
+
+inline constexpr int kMaxUnknownCrossings = 24;
+
+// What the caller's verdict says about one diagram (a sequence that the moves
+// left, with its own labels).
+struct WeaveVerdict {
+    enum Kind { Unknot, Knotted, Undecided };
+    Kind kind = Undecided;
+    std::string name;  // for a knot of at most 10 crossings, e.g. "3_1"; else empty
+};
+using WeaveVerdictFn = std::function<WeaveVerdict(const std::vector<int>& terms)>;
+
+// A parsed and checked input, ready to be decided.
+class LookalikeProblem {
+public:
+    // The checked sequence, each unknown crossing written over at its first
+    // place and under at its second.
+    const std::vector<int>& terms() const { return terms_; }
+    // The unknown crossings' labels, ascending.
+    const std::vector<int>& unknown() const { return unknown_; }
+    int unknownCount() const { return static_cast<int>(unknown_.size()); }
+    std::uint64_t weaveCount() const { return std::uint64_t{1} << unknown_.size(); }
+
+    // The work left after dropping kinks: the crossings still unknown and the
+    // number of "core weaves" that decideRange() numbers 0..coreWeaves()-1.
+    int coreUnknownCount() const { return static_cast<int>(coreUnknown_.size()); }
+    std::uint64_t coreWeaves() const;
+    // True when weave w of the core and its complement are mirror images
+    // (coreWeaves() then covers only the half with the top choice as written).
+    bool mirrorHalves() const { return mirror_; }
+
+    // The full sequence of the weave `bits` (bit i reverses unknown()[i]).
+    std::vector<int> weaveTerms(std::uint64_t bits) const;
+    // The full weaves that core weave `w` stands for, each as bits over
+    // unknown(); calls fn for each (its mirror partner too when mirrorHalves()).
+    void forEachFullWeave(std::uint64_t w, const std::function<void(std::uint64_t)>& fn) const;
+
+private:
+    friend std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view text);
+    friend class LookalikeRangeDecider;
+
+    std::vector<int> terms_;
+    std::vector<int> unknown_;
+    std::vector<int> firstPos_, secondPos_;     // places of each unknown crossing in terms_
+    std::vector<int> coreUnknown_;              // indices into unknown_ still in the core
+    std::vector<int> freeUnknown_;              // indices into unknown_ dropped as kinks
+    std::vector<int> corePos1_, corePos2_;      // places of coreUnknown_ in the core state
+    std::shared_ptr<const FigureState> core_;   // the checked core (null: nothing left)
+    bool mirror_ = false;
+};
+
+// Reads `?n n -n` text: terms separated by white space; `?n` at both places
+// of an unknown crossing. Refuses (with the reason, for the user) a crossing
+// marked `?` at one place only, more than kMaxUnknownCrossings unknowns, a
+// token that is not a term, and whatever Check Input refuses once each
+// unknown is written over then under.
+std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view text);
+
+// The outcome of one core weave from the first two steps.
+struct RangeOutcome {
+    // Per core weave in the range: 0 = unravelled by the moves, else 1 + the
+    // index of the diagram the moves left in `diagrams`.
+    std::vector<std::uint32_t> weave;
+    struct Diagram {
+        std::string key;         // its design code
+        std::vector<int> terms;  // what the moves left
+        bool determinantKnotted = false;
+    };
+    std::vector<Diagram> diagrams;  // distinct within the range
+};
+
+// Decides core weaves [begin, end) by the moves and the determinant. Safe to
+// call from several threads at once on one problem. Stops early (with fewer
+// entries in `weave`) when *cancel becomes true.
+RangeOutcome decideRange(const LookalikeProblem& problem, std::uint64_t begin, std::uint64_t end,
+                         const std::atomic<bool>* cancel = nullptr);
+
+// The tally of all weaves.
+struct LookalikeSummary {
+    int unknown = 0;
+    std::uint64_t weaves = 0;
+    std::uint64_t unknots = 0;
+    std::map<std::string, std::uint64_t> knotted;  // by name; "unnamed" for the rest
+    std::uint64_t undecided = 0;
+    std::uint64_t done = 0;        // full weaves decided so far (== weaves when complete)
+    bool cancelled = false;
+    std::uint64_t byMoves = 0;          // full weaves settled by the moves
+    std::uint64_t byDeterminant = 0;    // by the determinant (before naming)
+    std::size_t verdictCalls = 0;       // distinct diagrams sent to the verdict
+};
+
+struct LookalikeOptions {
+    // Calls task(i) for every i in [0, count); may run them in parallel and
+    // must return when all are done. Empty: one after another.
+    std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)> parallelFor;
+    // Decides the diagrams the moves could not unravel; called from the thread
+    // that called solveLookalikes, after the parallel part. Empty: knots
+    // proven by the determinant are "unnamed", the rest undecided.
+    WeaveVerdictFn verdict;
+    // Send knots already proven by the determinant to the verdict for their
+    // names.
+    bool nameKnots = true;
+    const std::atomic<bool>* cancel = nullptr;
+    // Now and then (from any thread, never two at once): the tally so far and
+    // the look-alikes found since the last call, as bits over unknown().
+    std::function<void(const LookalikeSummary& sofar, const std::vector<std::uint64_t>& newLookalikes)> progress;
+    std::uint64_t chunk = 2048;  // core weaves per task
+};
+
+struct LookalikeResult {
+    LookalikeSummary summary;
+    std::vector<std::uint64_t> lookalikes;  // full weaves (bits over unknown()), ascending
+};
+
+LookalikeResult solveLookalikes(const LookalikeProblem& problem, const LookalikeOptions& options = {});
+
+// The sequence text of a weave: terms separated by single spaces.
+std::string lookalikeText(const std::vector<int>& terms);
+
+}  // namespace cw
