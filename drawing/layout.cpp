@@ -4,6 +4,7 @@
 // the right way round while it opens out the squeezed parts, rounds the
 // faces, straightens the strands and squares the crossings.
 #include "drawing/drawing.h"
+#include "drawing/labels.h"
 
 #include <Eigen/Sparse>
 
@@ -868,6 +869,7 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
             out.maxY = std::max(out.maxY, pt.y);
         }
     out.ok = true;
+    assignLabelPositions(out);
     return out;
 }
 

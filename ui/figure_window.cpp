@@ -1,22 +1,53 @@
 #include "ui/figure_window.h"
 
 #include <QFileDialog>
-#include <QFontMetricsF>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QImage>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
-#include <QSvgGenerator>
+#include <QSettings>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
 
 namespace cw {
 namespace {
+
+// A one-line label that never asks for more width than it is given: a long
+// text is elided, and shown whole in its tooltip.
+class StatusLabel : public QLabel {
+public:
+    explicit StatusLabel(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        refresh();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        refresh();
+    }
+
+private:
+    void refresh() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()))); }
+    QString full_;
+};
 
 class Canvas : public QWidget {
 public:
@@ -26,42 +57,131 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::OpenHandCursor);
+        setToolTip("Wheel or Ctrl+plus/minus: zoom; drag: move the picture; Fit: the whole figure");
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        owner_->render(painter, QRectF(rect()));
+        owner_->scene().paint(painter, QRectF(rect()), owner_->view());
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        const double steps = event->angleDelta().y() / 120.0;
+        if (steps != 0) owner_->zoomBy(std::pow(1.25, steps), event->position());
+        event->accept();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+        dragging_ = true;
+        last_ = event->position();
+        setCursor(Qt::ClosedHandCursor);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!dragging_) return QWidget::mouseMoveEvent(event);
+        owner_->panBy(event->position() - last_);
+        last_ = event->position();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+        dragging_ = false;
+        setCursor(Qt::OpenHandCursor);
     }
 
 private:
     FigureWindow* owner_;
+    bool dragging_ = false;
+    QPointF last_;
 };
+
+QString cannotDraw(const QString& reason) { return "Cannot draw this sequence: " + reason; }
 
 }  // namespace
 
+SavePath resolveSavePath(const QString& typed, const QString& selectedFilter) {
+    SavePath out;
+    if (typed.isEmpty()) return out;
+    const QString name = QFileInfo(typed).fileName();
+    if (name.isEmpty() || name == "." || name == "..") {
+        out.error = QString("\"%1\" is not a file name: type a name for the picture.").arg(typed);
+        return out;
+    }
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString suffix = dot > 0 ? name.mid(dot + 1) : QString();
+    if (!suffix.isEmpty()) {
+        const std::optional<figure::Format> format = figure::formatForSuffix(suffix);
+        if (!format) {
+            out.error = QString("Cannot save the figure as \"%1\": .%2 is not a format it can be saved in. "
+                                "Use .svg, .png or .pdf.")
+                            .arg(name, suffix);
+            return out;
+        }
+        out.path = typed;
+        out.format = *format;
+        return out;
+    }
+    if (selectedFilter.contains("*.png", Qt::CaseInsensitive)) out.format = figure::Format::Png;
+    else if (selectedFilter.contains("*.pdf", Qt::CaseInsensitive)) out.format = figure::Format::Pdf;
+    else out.format = figure::Format::Svg;
+    // "x." takes the extension after its own dot.
+    out.path = typed + (typed.endsWith('.') ? "" : ".") + figure::suffixFor(out.format);
+    return out;
+}
+
 FigureWindow::FigureWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("Figure");
-    resize(620, 660);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    status_ = new QLabel(this);
+    auto* status = new StatusLabel(this);
+    status_ = status;
+    fitButton_ = new QPushButton("F&it", this);
+    fitButton_->setToolTip("Show the whole figure (Ctrl+0)");
     saveButton_ = new QPushButton("&Save as...", this);
+    saveButton_->setToolTip("Save the picture as SVG, PNG or PDF");
     row->addWidget(status_, 1);
+    row->addWidget(fitButton_);
     row->addWidget(saveButton_);
     layout->addLayout(row);
     canvas_ = new Canvas(this);
     layout->addWidget(canvas_, 1);
+    connect(fitButton_, &QPushButton::clicked, this, [this] { fitView(); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveAs(); });
-    drawing_ = drawing::layout({});
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Plus)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { zoomBy(1.25); });
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::ZoomOut), QKeySequence(Qt::CTRL | Qt::Key_Minus)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { zoomBy(1 / 1.25); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this,
+            [this] { fitView(); });
+    connect(&watcher_, &QFutureWatcher<drawing::Drawing>::finished, this, [this] { layoutFinished(); });
+
+    resize(620, 660);
+    const QSettings settings("Cradlewise", "Cradlewise");
+    const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    present(Mode::NoFigure, {}, kNoFigureText);
 }
 
 FigureWindow::~FigureWindow() {
-    if (worker_.joinable()) worker_.join();
+    if (isVisible()) rememberGeometry();
+    // The layout cannot be stopped half way; it is short.
+    watcher_.waitForFinished();
+}
+
+void FigureWindow::rememberGeometry() const {
+    QSettings settings("Cradlewise", "Cradlewise");
+    settings.setValue(kGeometryKey, saveGeometry());
+}
+
+void FigureWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) rememberGeometry();
+    QWidget::hideEvent(event);
 }
 
 void FigureWindow::setFigure(std::vector<int> terms, std::vector<int> reversedLabels, std::vector<int> movedTerms) {
     Job job{std::move(terms), std::move(reversedLabels), std::move(movedTerms)};
+    ++ticket_;
     if (running_) {
         havePending_ = true;
         pending_ = std::move(job);
@@ -70,237 +190,163 @@ void FigureWindow::setFigure(std::vector<int> terms, std::vector<int> reversedLa
     startLayout(std::move(job));
 }
 
-void FigureWindow::startLayout(Job job) {
-    const std::uint64_t ticket = ++ticket_;
-    job_ = std::move(job);
-    if (static_cast<int>(job_.terms.size()) <= 2 * kSyncCrossings) {
-        takeLayout(ticket, drawing::layout(job_.terms));
-        return;
-    }
-    if (worker_.joinable()) worker_.join();
-    running_ = true;
-    status_->setText("Drawing...");
-    QPointer<FigureWindow> self(this);
-    worker_ = std::thread([self, ticket, terms = job_.terms] {
-        drawing::Drawing d = drawing::layout(terms);
-        // The window joins this thread before it goes, so it is still there.
-        QMetaObject::invokeMethod(self.data(), [self, ticket, d = std::move(d)] {
-            if (self) self->takeLayout(ticket, d);
-        }, Qt::QueuedConnection);
-    });
+void FigureWindow::clearFigure() {
+    ++ticket_;  // what is being laid out is not wanted any more
+    havePending_ = false;
+    present(Mode::NoFigure, {}, kNoFigureText);
+    emit drawn();
 }
 
-void FigureWindow::takeLayout(std::uint64_t ticket, const drawing::Drawing& d) {
-    if (ticket != ticket_) return;
+void FigureWindow::setUndrawable(const QString& reason) {
+    ++ticket_;
+    havePending_ = false;
+    present(Mode::Undrawable, {}, cannotDraw(reason));
+    emit drawn();
+}
+
+void FigureWindow::setSuggestedName(const QString& name) {
+    QString clean;
+    for (QChar c : name.trimmed())
+        clean += (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+                  c == '|' || c.category() == QChar::Other_Control)
+                     ? QChar('_')
+                     : c;
+    suggestedName_ = clean.isEmpty() ? QString("figure") : clean;
+}
+
+void FigureWindow::startLayout(Job job) {
+    job_ = std::move(job);
+    jobTicket_ = ticket_;
+    if (static_cast<int>(job_.terms.size()) <= 2 * kSyncCrossings) {
+        drawing::Drawing d = drawing::layout(job_.terms);
+        const Job done = std::move(job_);
+        QString status;
+        if (!d.ok) status = cannotDraw(QString::fromStdString(d.error));
+        else if (d.plainLoop) status = "No crossings: a plain loop";
+        figure::Scene scene(std::move(d), done.terms, done.reversed, done.moved);
+        present(Mode::Figure, std::move(scene), status);
+        emit drawn();
+        return;
+    }
+    running_ = true;
+    setStatus("Drawing...");
+    watcher_.setFuture(QtConcurrent::run([terms = job_.terms] { return drawing::layout(terms); }));
+}
+
+void FigureWindow::layoutFinished() {
     running_ = false;
-    drawing_ = d;
-    shown_ = job_;
-    // Only positions that are in the sequence drawn.
-    std::erase_if(shown_.moved, [&](int p) { return p < 0 || p >= static_cast<int>(shown_.terms.size()); });
-    QString status;
-    if (!d.ok)
-        status = QString::fromStdString("Cannot draw this sequence: " + d.error);
-    else if (d.plainLoop)
-        status = "No crossings: a plain loop";
-    else
-        status = QString("%1 crossings").arg(d.crossings.size());
-    if (d.ok && !d.plainLoop && !shown_.moved.empty())
-        status += QString("; highlighted: the %1 terms the last Move 3 pass moved").arg(shown_.moved.size());
-    status_->setText(status);
-    saveButton_->setEnabled(d.ok);
-    canvas_->update();
+    drawing::Drawing d = watcher_.future().result();
+    const bool wanted = jobTicket_ == ticket_;
     if (havePending_) {
         havePending_ = false;
         startLayout(std::move(pending_));
         return;
     }
+    if (!wanted) return;  // cleared meanwhile
+    QString status;
+    if (!d.ok) status = cannotDraw(QString::fromStdString(d.error));
+    figure::Scene scene(std::move(d), job_.terms, job_.reversed, job_.moved);
+    present(Mode::Figure, std::move(scene), status);
     emit drawn();
 }
 
-double FigureWindow::scaleFor(const QRectF& target) const {
-    const drawing::Drawing& d = drawing_;
-    const double margin = 28;
-    const double w = std::max(d.maxX - d.minX, 1e-9), h = std::max(d.maxY - d.minY, 1e-9);
-    return std::max(1e-9, std::min((target.width() - 2 * margin) / w, (target.height() - 2 * margin) / h));
+void FigureWindow::present(Mode mode, figure::Scene scene, const QString& status) {
+    mode_ = mode;
+    scene_ = std::move(scene);
+    view_ = {};
+    QString text = status;
+    if (text.isEmpty() && scene_.paintable()) {
+        text = QString("%1 crossings").arg(scene_.drawing().crossings.size());
+        if (!scene_.moved().empty())
+            text += QString("; highlighted: the %1 terms the last Move 3 pass moved").arg(scene_.moved().size());
+    }
+    setStatus(text);
+    saveButton_->setEnabled(canSave());
+    fitButton_->setEnabled(scene_.paintable());
+    canvas_->update();
 }
 
-QPointF FigureWindow::mapPoint(drawing::Point p, const QRectF& target) const {
-    const drawing::Drawing& d = drawing_;
-    const double scale = scaleFor(target);
-    const double w = d.maxX - d.minX, h = d.maxY - d.minY;
-    const double ox = target.left() + (target.width() - w * scale) / 2;
-    const double oy = target.top() + (target.height() - h * scale) / 2;
-    return {ox + (p.x - d.minX) * scale, oy + (d.maxY - p.y) * scale};
+void FigureWindow::setStatus(const QString& text) {
+    statusText_ = text;
+    static_cast<StatusLabel*>(status_)->setFullText(text);
 }
 
-// The drawing's unit is about the distance between neighbouring points along
-// a strand, so sizes follow it.
-double FigureWindow::penWidth(const QRectF& target) const { return std::clamp(scaleFor(target) * 0.08, 1.5, 3.0); }
+QString FigureWindow::statusText() const { return statusText_; }
 
-double FigureWindow::gapHalfPixels(const drawing::Gap& gap, const QRectF& target) const {
-    const double pen = penWidth(target);
-    return std::clamp(gap.halfLength * scaleFor(target), 2.5 * pen, 3.5 * pen);
+bool FigureWindow::canSave() const { return mode_ == Mode::Figure && scene_.paintable(); }
+
+void FigureWindow::zoomBy(double factor, QPointF at) {
+    if (!scene_.paintable() || !(factor > 0)) return;
+    const double zoom = std::clamp(view_.zoom * factor, 1.0, kMaxZoom);
+    const QPointF centre = QRectF(canvas_->rect()).center();
+    // The canvas point `at` shows the same point of the figure before and after.
+    view_.pan = at - centre - (at - centre - view_.pan) * (zoom / view_.zoom);
+    view_.zoom = zoom;
+    if (zoom == 1) view_.pan = {};
+    canvas_->update();
 }
 
-void FigureWindow::render(QPainter& painter, const QRectF& target) const {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(target, Qt::white);
-    const drawing::Drawing& d = drawing_;
-    if (!d.ok || d.pieces.empty()) {
-        painter.restore();
-        return;
-    }
-    const double scale = scaleFor(target);
-    auto map = [&](drawing::Point p) { return mapPoint(p, target); };
-    auto pathOf = [&](const drawing::Piece& piece) {
-        QPainterPath path(map(piece.points.front()));
-        for (size_t k = 1; k < piece.points.size(); ++k) path.lineTo(map(piece.points[k]));
-        return path;
-    };
-    const double pen = penWidth(target);
-    QPen stringPen(Qt::black, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(stringPen);
-    painter.setBrush(Qt::NoBrush);
-    for (const drawing::Piece& piece : d.pieces) painter.drawPath(pathOf(piece));
+void FigureWindow::zoomBy(double factor) { zoomBy(factor, QRectF(canvas_->rect()).center()); }
 
-    // Gaps: white out the under strand, then draw the over strand again there.
-    const int m = static_cast<int>(shown_.terms.size());
-    for (const drawing::Gap& g : d.gaps) {
-        const QPointF c = map(g.centre);
-        const double half = gapHalfPixels(g, target);
-        const QPointF along(g.direction.x * half, -g.direction.y * half);
-        painter.setPen(QPen(Qt::white, pen * 3.2, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(c - along, c + along);
-        int over = -1;
-        for (int i = 0; i < m; ++i)
-            if (shown_.terms[i] == g.label) over = i;
-        if (over < 0) continue;
-        painter.save();
-        QPainterPath clip;
-        clip.addEllipse(c, half * 1.3, half * 1.3);
-        painter.setClipPath(clip);
-        painter.setPen(stringPen);
-        // Only the halves of the two pieces that meet here over: a piece may
-        // come back to the same crossing as its under strand.
-        auto halfOf = [&](const drawing::Piece& piece, bool front) {
-            const auto& pts = piece.points;
-            const size_t k = pts.size() / 2 + 1;
-            drawing::Piece part;
-            if (front) part.points.assign(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(k));
-            else part.points.assign(pts.end() - static_cast<std::ptrdiff_t>(k), pts.end());
-            return pathOf(part);
-        };
-        painter.drawPath(halfOf(d.pieces[over], true));
-        painter.drawPath(halfOf(d.pieces[(over - 1 + m) % m], false));
-        painter.restore();
-    }
+void FigureWindow::panBy(QPointF delta) {
+    if (!scene_.paintable()) return;
+    view_.pan += delta;
+    // Keep some of the picture in sight.
+    const QSizeF size = canvas_->size();
+    const double reachX = size.width() * (view_.zoom - 0.5), reachY = size.height() * (view_.zoom - 0.5);
+    view_.pan = {std::clamp(view_.pan.x(), -reachX, reachX), std::clamp(view_.pan.y(), -reachY, reachY)};
+    canvas_->update();
+}
 
-    // Terms the last Move 3 pass moved: a broad band along the strand through
-    // the crossing, left open over the cut of an under strand.
-    if (static_cast<int>(d.pieces.size()) == m) {
-        const QColor band(0, 170, 90, 110);
-        for (int i : shown_.moved) {
-            const drawing::Crossing* crossing = nullptr;
-            for (const drawing::Crossing& c : d.crossings)
-                if (c.label == std::abs(shown_.terms[i])) crossing = &c;
-            if (!crossing) continue;
-            const QPointF c = map(crossing->at);
-            const double reach = 7 * pen + 10;
-            QPainterPath clip;
-            clip.setFillRule(Qt::OddEvenFill);
-            clip.addEllipse(c, reach, reach);
-            if (shown_.terms[i] < 0) {
-                for (const drawing::Gap& g : d.gaps)
-                    if (g.label == crossing->label) {
-                        const double hole = gapHalfPixels(g, target);
-                        clip.addEllipse(c, hole, hole);
-                    }
-            }
-            painter.save();
-            painter.setClipPath(clip);
-            painter.setPen(QPen(band, pen * 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(pathOf(d.pieces[i]));
-            painter.drawPath(pathOf(d.pieces[(i - 1 + m) % m]));
-            painter.restore();
-        }
-    }
-
-    // Reversed crossings: a ring round them.
-    painter.setPen(QPen(QColor(230, 120, 0), pen));
-    for (const drawing::Crossing& c : d.crossings)
-        if (std::find(shown_.reversed.begin(), shown_.reversed.end(), c.label) != shown_.reversed.end())
-            painter.drawEllipse(map(c.at), 4 * pen + 4, 4 * pen + 4);
-
-    // The direction of travel: an arrow half way along the first piece.
-    if (!d.pieces.empty() && d.pieces[0].points.size() >= 2) {
-        const auto& pts = d.pieces[0].points;
-        const size_t k = std::max<size_t>(1, pts.size() / 2);
-        const QPointF a = map(pts[k - 1]), b = map(pts[k]);
-        QPointF dir = b - a;
-        const double len = std::hypot(dir.x(), dir.y());
-        if (len > 0) {
-            dir /= len;
-            const QPointF normal(-dir.y(), dir.x());
-            const double s = 5 * pen + 4;
-            QPolygonF head({b + dir * s, b - dir * s * 0.4 + normal * s * 0.7, b - dir * s * 0.4 - normal * s * 0.7});
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 90, 200));
-            painter.drawPolygon(head);
-            painter.setBrush(Qt::NoBrush);
-        }
-    }
-
-    // The user's own numbers.
-    QFont font = painter.font();
-    font.setPointSizeF(std::clamp(scale * 0.3, 7.0, 11.0));
-    painter.setFont(font);
-    painter.setPen(QColor(180, 0, 0));
-    for (const drawing::Crossing& c : d.crossings) {
-        // At least a label's height from the crossing, in its free sector.
-        const QPointF centre = map(c.at);
-        QPointF at = map(c.labelAt);
-        const QPointF off = at - centre;
-        const double dist = std::hypot(off.x(), off.y());
-        const double least = QFontMetricsF(font).height() * 1.2;
-        if (dist > 0 && dist < least) at = centre + off * (least / dist);
-        painter.drawText(QRectF(at.x() - 20, at.y() - 10, 40, 20), Qt::AlignCenter, QString::number(c.label));
-    }
-    painter.restore();
+void FigureWindow::fitView() {
+    view_ = {};
+    canvas_->update();
 }
 
 bool FigureWindow::saveSvg(const QString& path) const {
-    if (!drawing_.ok) return false;
-    QSvgGenerator svg;
-    svg.setFileName(path);
-    svg.setSize(QSize(800, 800));
-    svg.setViewBox(QRect(0, 0, 800, 800));
-    svg.setTitle("Figure");
-    QPainter painter;
-    if (!painter.begin(&svg)) return false;
-    render(painter, QRectF(0, 0, 800, 800));
-    return painter.end();
+    return canSave() && figure::writeFile(scene_, path, figure::Format::Svg, QSize(800, 800));
 }
 
 bool FigureWindow::savePng(const QString& path, int width, int height) const {
-    if (!drawing_.ok) return false;
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    render(painter, QRectF(0, 0, width, height));
-    painter.end();
-    return image.save(path, "PNG");
+    return canSave() && figure::writeFile(scene_, path, figure::Format::Png, QSize(width, height));
+}
+
+bool FigureWindow::savePdf(const QString& path) const {
+    return canSave() && figure::writeFile(scene_, path, figure::Format::Pdf, QSize(800, 800));
+}
+
+bool FigureWindow::saveTo(const QString& path, figure::Format format, QString* error) const {
+    if (!canSave()) {
+        if (error) *error = "there is no picture to save";
+        return false;
+    }
+    // The canvas's shape, the long side 1000 pixels (2000 for PNG).
+    const QSizeF shape = canvas_->size().isEmpty() ? QSizeF(1, 1) : QSizeF(canvas_->size());
+    const double longSide = format == figure::Format::Png ? 2000 : 1000;
+    const double k = longSide / std::max(shape.width(), shape.height());
+    const QSize size(std::max(16, static_cast<int>(std::lround(shape.width() * k))),
+                     std::max(16, static_cast<int>(std::lround(shape.height() * k))));
+    return figure::writeFile(scene_, path, format, size, error);
 }
 
 void FigureWindow::saveAs() {
-    QString selected;
-    const QString path = QFileDialog::getSaveFileName(this, "Save the figure", "figure.svg",
-                                                      "SVG drawing (*.svg);;PNG image (*.png)", &selected);
-    if (path.isEmpty()) return;
-    const bool png = path.endsWith(".png", Qt::CaseInsensitive) ||
-                     (!path.endsWith(".svg", Qt::CaseInsensitive) && selected.contains("PNG"));
-    const bool ok = png ? savePng(path) : saveSvg(path);
-    status_->setText(ok ? "Saved " + path : "Could not save " + path);
+    if (!canSave()) return;
+    const QString filters = QString("%1;;%2;;%3").arg(kSaveFilterSvg, kSaveFilterPng, kSaveFilterPdf);
+    QString selected = kSaveFilterSvg;
+    const QString typed = QFileDialog::getSaveFileName(this, "Save the figure", suggestedName_ + ".svg", filters,
+                                                       &selected);
+    const SavePath target = resolveSavePath(typed, selected);
+    if (!target.error.isEmpty()) {
+        QMessageBox::warning(this, "Save as", target.error);
+        return;
+    }
+    if (!target.ok()) return;  // cancelled
+    QString error;
+    if (saveTo(target.path, target.format, &error)) {
+        setStatus("Saved " + target.path);
+    } else {
+        QMessageBox::warning(this, "Save as", "The figure was not saved: " + error + ".");
+    }
 }
 
 }  // namespace cw
