@@ -82,7 +82,7 @@ void roundTrip(const std::vector<int>& terms, const std::string& name) {
     const auto path = std::filesystem::temp_directory_path() / ("cradlewise_roundtrip_" + name + ".json");
     std::string error;
     ASSERT_TRUE(writeTracing(path.string(), file, error)) << error;
-    const testing::CliRun run = runCli({"trace", path.string()});
+    const testing::CliRun run = testing::runCli({"trace", path.string()});
     std::filesystem::remove(path);
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(run.err, "");
