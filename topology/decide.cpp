@@ -1,17 +1,8 @@
 #include "topology/decide.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
-#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -19,15 +10,18 @@
 #include <link/link.h>
 #include <link/modellinkgraph.h>
 #include <maths/laurent.h>
-#include <snappea/snappeatriangulation.h>
 #include <triangulation/dim3.h>
 #include <utilities/randutils.h>
+
+#include "core/knot_determinant.h"
+#include "topology/naming.h"
+#include "topology/sandbox.h"
 
 namespace cw::topology {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SandboxClock;
 
 constexpr std::size_t kMaxTerms = 400;
 
@@ -82,152 +76,10 @@ bool isOne(const regina::Laurent<regina::Integer>& p) {
     return p.minExp() == 0 && p.maxExp() == 0 && p[0] == 1;
 }
 
-// Runs `step` in a child process, with Regina's random numbers seeded by
-// `seed`, and returns what it returned; nullopt when it failed or was still
-// running at `until` (then it is killed). Regina's long routines cannot be
-// interrupted, and some of them (the simplification of a group
-// presentation, the solid-torus test) now and then run for minutes on
-// inputs that another random choice settles at once.
-std::optional<std::string> bounded(const std::function<std::string()>& step, Clock::time_point until,
-                                   unsigned seed) {
-    if (Clock::now() >= until) return std::nullopt;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return std::nullopt;
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        // Die with the process that waits for this one.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(1);
-        std::string out;
-        try {
-            regina::RandomEngine().engine().seed(seed);
-            out = step();
-        } catch (...) {
-            ::_exit(1);
-        }
-        const char* p = out.data();
-        std::size_t left = out.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fds[1], p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ::_exit(1);
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string got;
-    bool finished = false;
-    while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0) break;
-        pollfd fd{fds[0], POLLIN, 0};
-        const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, 1000)));
-        if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
-        char buffer[512];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n > 0) {
-            got.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            finished = true;
-            break;
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    ::close(fds[0]);
-    if (!finished) ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return got;
-}
-
-struct Name {
-    std::string classical;
-    std::string how;
-};
-
-const CensusKnot* bySignature(std::string_view sig) {
-    static const auto* const index = [] {
-        auto* map = new std::unordered_map<std::string_view, const CensusKnot*>();
-        for (const auto& k : censusKnots()) map->emplace(k.signature, &k);
-        return map;
-    }();
-    const auto it = index->find(sig);
-    return it == index->end() ? nullptr : it->second;
-}
-
-// The name of a knotted diagram, when it can be identified with certainty
-// as a census knot; empty otherwise.
-Name nameOf(const regina::Link& knot, Clock::time_point deadline) {
-    if (const auto* k = bySignature(knot.knotSig())) return {std::string(k->classical), "its diagram is in the census"};
-    if (Clock::now() >= deadline) return {};
-
-    // Small diagrams: look through the diagrams one Reidemeister move
-    // higher for a census diagram (torus knots have no canonical
-    // triangulation, so this is their only way).
-    if (static_cast<int>(knot.size()) <= kRewriteNameMaxCrossings) {
-        const CensusKnot* found = nullptr;
-        long visited = 0;
-        knot.rewrite(1, 1, nullptr, [&](const std::string& sig, regina::Link&&) {
-            found = bySignature(sig);
-            return found != nullptr || ++visited >= kRewriteNameMaxDiagrams || Clock::now() >= deadline;
-        });
-        if (found) return {std::string(found->classical), "an equivalent diagram is in the census"};
-        if (Clock::now() >= deadline) return {};
-    }
-
-    if (static_cast<int>(knot.size()) > kCanonicalNameMaxCrossings) return {};
-    // The canonical triangulation that SnapPea returns is always homeomorphic
-    // to the complement, so equal signatures mean homeomorphic complements,
-    // and knots with homeomorphic complements are equal up to mirror image.
-    std::string complement;
-    try {
-        regina::SnapPeaTriangulation snap(knot);
-        if (snap.isNull()) return {};
-        complement = snap.canonise().isoSig();
-    } catch (const std::exception&) {
-        return {};
-    }
-    for (const auto& k : censusKnots())
-        if (!k.complement.empty() && k.complement == complement)
-            return {std::string(k.classical), "its complement is that of a census knot"};
-    return {};
-}
-
+// A knotted verdict on the simplified `knot`, named when it can be.
 Verdict knotted(const regina::Link& knot, std::string method, Clock::time_point deadline) {
     Verdict v = make(Verdict::Knotted, std::move(method), static_cast<int>(knot.size()));
-    if (const auto* k = bySignature(knot.knotSig())) {
-        v.name = std::string(k->classical);
-        v.method += "; named because its diagram is in the census";
-        return v;
-    }
-    // The name is an extra: when it cannot be had in time, the verdict
-    // stands without it.
-    const auto named = bounded(
-        [&] {
-            const Name name = nameOf(knot, deadline);
-            return name.classical.empty() ? std::string() : name.classical + '\t' + name.how;
-        },
-        deadline, 0);
-    if (named) {
-        const auto tab = named->find('\t');
-        if (tab != std::string::npos) {
-            v.name = named->substr(0, tab);
-            v.method += "; named because " + named->substr(tab + 1);
-        }
-    }
+    nameKnotted(knot, v, deadline);
     return v;
 }
 
@@ -252,9 +104,14 @@ Verdict decideChecked(const std::vector<int>& gauss, Clock::time_point start, st
             return make(Verdict::NotPlanar, "the regions of its diagram do not form a sphere");
     }
 
+    // Every unknot has determinant 1, so any other proves a knot at once;
+    // only the figures of determinant 1 need the slow steps below.
+    const bool determinantKnotted = limits.determinant && determinantProvesKnotted(gauss);
+
     const regina::Link drawn = knot;
     knot.intelligentSimplify();
     const int left = static_cast<int>(knot.size());
+    if (determinantKnotted) return knotted(knot, "its determinant is not 1", deadline);
     if (left == 0) return make(Verdict::Unknot, "its diagram simplifies to no crossings", 0);
 
     // The knot group, simplified: one generator and no relation means the
@@ -263,28 +120,27 @@ Verdict decideChecked(const std::vector<int>& gauss, Clock::time_point start, st
     // seconds for the same knot. So the later attempts start from another
     // simplification of the figure's diagram, with other random choices.
     const auto groupIsCyclic = [&](int attempt) {
-        return bounded(
+        return askInChild(
             [&] {
                 regina::Link k = attempt == 0 ? knot : drawn;
                 if (attempt > 0) k.intelligentSimplify();
-                if (k.size() == 0) return std::string("Z");
+                if (k.size() == 0) return true;
                 const regina::GroupPresentation group = k.group(true);
-                return std::string(group.countGenerators() == 1 && group.countRelations() == 0 ? "Z" : "other");
+                return group.countGenerators() == 1 && group.countRelations() == 0;
             },
             std::min(deadline, Clock::now() + kGroupAttemptTime), static_cast<unsigned>(attempt));
     };
     // The solid-torus test also stalls now and then, but often settles in
     // milliseconds what the group cannot.
     const auto solidTorus = [&](int attempt, Clock::time_point until) {
-        return bounded(
+        return askInChild(
             [&] {
                 regina::Link k = attempt <= 1 ? knot : drawn;
                 if (attempt > 1) k.intelligentSimplify();
-                return std::string(k.complement().isSolidTorus() ? "yes" : "no");
+                return k.complement().isSolidTorus();
             },
             std::min(deadline, until), static_cast<unsigned>(attempt));
     };
-    std::optional<std::string> answer;
 
     // The Jones polynomial of a small diagram takes well under a
     // millisecond: no need for a child process. (A polynomial other than 1
@@ -292,20 +148,21 @@ Verdict decideChecked(const std::vector<int>& gauss, Clock::time_point start, st
     const bool jonesHere = left <= std::min(limits.jonesMaxCrossings, kJonesInProcessMaxCrossings);
     if (jonesHere && !isOne(knot.jones())) return knotted(knot, "its Jones polynomial is not 1", deadline);
 
-    if (groupIsCyclic(0) == "Z") return make(Verdict::Unknot, "its knot group is infinite cyclic", left);
+    if (groupIsCyclic(0) == Answer::Yes) return make(Verdict::Unknot, "its knot group is infinite cyclic", left);
     if (!jonesHere && left <= limits.jonesMaxCrossings) {
-        if (bounded([&] { return std::string(isOne(knot.jones()) ? "1" : "other"); }, deadline, 0) == "other")
+        if (askInChild([&] { return isOne(knot.jones()); }, deadline, 0) == Answer::No)
             return knotted(knot, "its Jones polynomial is not 1", deadline);
     }
     for (int attempt = 1; Clock::now() < deadline; ++attempt) {
         // Every round gives the solid-torus test longer, and the last gets
         // all the time there is.
         const bool last = attempt >= kGroupAttempts;
-        answer = solidTorus(attempt, last ? deadline : Clock::now() + attempt * kSolidTorusRoundTime);
-        if (answer == "yes") return make(Verdict::Unknot, "its complement is a solid torus", left);
-        if (answer == "no") return knotted(knot, "its complement is not a solid torus", deadline);
+        const Answer solid = solidTorus(attempt, last ? deadline : Clock::now() + attempt * kSolidTorusRoundTime);
+        if (solid == Answer::Yes) return make(Verdict::Unknot, "its complement is a solid torus", left);
+        if (solid == Answer::No) return knotted(knot, "its complement is not a solid torus", deadline);
         if (last) break;
-        if (groupIsCyclic(attempt) == "Z") return make(Verdict::Unknot, "its knot group is infinite cyclic", left);
+        if (groupIsCyclic(attempt) == Answer::Yes)
+            return make(Verdict::Unknot, "its knot group is infinite cyclic", left);
     }
     if (Clock::now() >= deadline) return outOfTime();
     return undecided("the topology library failed on this diagram");

@@ -1,14 +1,15 @@
 // The verdict engine: decides whether a sequence describes an unknot or a
-// knotted string, with a proof, and names small prime knots. This is the only
-// code that uses the Regina library; the window reaches it through the
-// helper process (verdict_client.h) and never links it.
+// knotted string, with a proof, and names small prime knots. The window does
+// not run it: it asks the helper process that does (verdict_client.h), which
+// can be killed when Regina stalls. (Regina is not only here: the handedness
+// of the crossings for the drawing, handedness.h, uses it in the window's
+// own process.)
 #pragma once
 
 #include <chrono>
-#include <span>
-#include <string_view>
 #include <vector>
 
+#include "topology/naming.h"
 #include "topology/verdict.h"
 
 namespace cw::topology {
@@ -25,13 +26,6 @@ inline constexpr int kJonesInProcessMaxCrossings = 20;
 inline constexpr int kGroupAttempts = 3;
 inline constexpr std::chrono::milliseconds kGroupAttemptTime{1000};
 inline constexpr std::chrono::milliseconds kSolidTorusRoundTime{1000};
-// Largest simplified diagram, and most diagrams, searched for a census
-// diagram one Reidemeister move higher.
-inline constexpr int kRewriteNameMaxCrossings = 14;
-inline constexpr long kRewriteNameMaxDiagrams = 20000;
-// Largest simplified diagram for which the name is sought through the
-// canonical triangulation of the complement.
-inline constexpr int kCanonicalNameMaxCrossings = 60;
 
 // Decides the sequence `terms` (signed labels: n over crossing n, -n under;
 // every label twice with opposite signs). Each step below is a proof and the
@@ -41,49 +35,36 @@ inline constexpr int kCanonicalNameMaxCrossings = 60;
 //      crossing is NotPlanar);
 //   2. the crossings are relabelled 1..n in order of first appearance and the
 //      diagram is built; if its cells do not form a sphere it is NotPlanar;
-//   3. the diagram is simplified; no crossings left: Unknot;
-//   4. the simplified knot group has one generator and no relation: Unknot;
-//   5. on at most kJonesMaxCrossings crossings, a Jones polynomial other
+//   3. a determinant |Δ(−1)| other than 1: Knotted (it takes well under a
+//      millisecond even at 200 crossings; every unknot has determinant 1);
+//   4. the diagram is simplified; no crossings left: Unknot;
+//   5. the simplified knot group has one generator and no relation: Unknot;
+//   6. on at most kJonesMaxCrossings crossings, a Jones polynomial other
 //      than 1: Knotted;
-//   6. the complement is (Unknot) or is not (Knotted) a solid torus; while
-//      this has not settled it, step 4 is tried again on other
+//   7. the complement is (Unknot) or is not (Knotted) a solid torus; while
+//      this has not settled it, step 5 is tried again on other
 //      simplifications of the diagram (kGroupAttempts in all).
-// A knotted figure is named when its simplified diagram, or one reached
-// from it by Reidemeister moves, is a minimal diagram of a census knot of at
-// most 10 crossings, or when the canonical triangulation of its complement
-// is that of such a knot; the method then says which.
+// A knotted figure is then named as naming.h says (the method says how).
 //
 // Regina's routines cannot be interrupted, and some of them now and then run
-// for minutes. So steps 4 to 6 and the naming beyond the signature each run
-// in a child process (fork) that is killed when its time is up (see the
+// for minutes. So steps 5 to 7 and the naming beyond the signature each run
+// in a child process (sandbox.h) that is killed when its time is up (see the
 // constants above; the last solid-torus test gets what is left of
 // `budget`); only the Jones polynomial of small diagrams is computed here,
-// and first, since it is quick. Once the budget is
-// spent the result is Undecided. Random choices are seeded afresh on every
-// call, so a sequence always gets the same verdict.
+// and first, since it is quick. Once the budget is spent the result is
+// Undecided. Random choices are seeded afresh on every call, so a sequence
+// always gets the same verdict, whatever was decided before in the process.
 // Because it forks, call it only from a single-threaded process (the
-// helper, a test, a benchmark): the window uses the helper through
-// verdict_client.h. Never throws.
+// helper, a test, a benchmark). Never throws.
 Verdict decide(const std::vector<int>& terms, std::chrono::milliseconds budget);
 
-// The same with other size limits for the costly steps (for tests and
-// measurements); decide(terms, budget) uses the defaults.
+// The same with other limits for the costly steps, or without the
+// determinant (for tests and measurements of the later steps);
+// decide(terms, budget) uses the defaults.
 struct DecideLimits {
     int jonesMaxCrossings = kJonesMaxCrossings;
+    bool determinant = true;
 };
 Verdict decide(const std::vector<int>& terms, std::chrono::milliseconds budget, const DecideLimits& limits);
-
-// The knots that can be named: the minimal diagrams of the prime knots of at
-// most 10 crossings in the census that Regina ships, read from it when this
-// library was built.
-struct CensusKnot {
-    std::string_view classical;   // e.g. "3_1"
-    std::string_view census;      // the census's own name, e.g. "3a_1"
-    std::string_view signature;   // knot signature of the census diagram
-    std::string_view complement;  // isomorphism signature of the canonical
-                                  // triangulation of the complement; empty
-                                  // when it has none (torus knots)
-};
-std::span<const CensusKnot> censusKnots();
 
 }  // namespace cw::topology

@@ -1,20 +1,27 @@
-// cradlewise-verdict: the helper process that decides one sequence.
+// cradlewise-verdict: the helper process that decides sequences for the
+// window (verdict_client.h starts it, feeds it and kills it).
 //
 //   cradlewise-verdict [--budget-ms N]
 //
-// Reads the sequence from standard input (signed decimal labels separated by
-// white space) and writes exactly one verdict line (verdict.h, toLine) to
-// standard output, then exits with status 0. The budget (default 10000 ms)
-// bounds the whole run: when it passes, the line says "undecided" with the
-// reason, even inside a library routine that cannot be interrupted.
-// Status 2 means the command line was wrong.
-#include <sys/time.h>
+// Reads standard input one line at a time; each line is one sequence
+// (signed decimal labels separated by spaces or tabs). For each line it
+// writes exactly one verdict line (verdict.h, toLine) to standard output and
+// flushes it, then waits for the next line. At the end of its input it exits
+// with status 0; status 2 means the command line was wrong. So a client may
+// keep it for many sequences, or send one line and close its input.
+//
+// Each verdict is given the budget N milliseconds (default 10000): the
+// verdict engine stops its long steps when it is spent and says so. The
+// helper itself never gives up on a line: a routine that overruns the budget
+// is the client's to stop, by killing the helper.
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <iostream>
-#include <iterator>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,24 +31,52 @@
 
 namespace {
 
-// The line written when the budget runs out, prepared before the timer is
-// armed: the signal handler may only write it and leave.
-std::string gTimeUpLine;
+// Longer lines cannot be a sequence the engine accepts (at most 400 terms).
+constexpr std::size_t kMaxLine = 64 * 1024;
 
-extern "C" void onTimeUp(int) {
-    const char* p = gTimeUpLine.data();
-    std::size_t left = gTimeUpLine.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, left);
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<std::size_t>(n);
+bool writeAll(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
     }
-    ::_exit(0);
+    return true;
 }
 
-void writeLine(const cw::topology::Verdict& v) {
-    std::cout << cw::topology::toLine(v) << std::flush;
+// Reads one line without its '\n' into `line`; false at the end of the
+// input. A line longer than kMaxLine is read to its end and marked `tooLong`.
+bool readLine(std::FILE* in, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    int c;
+    bool any = false;
+    while ((c = std::getc(in)) != EOF) {
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() < kMaxLine)
+            line.push_back(static_cast<char>(c));
+        else
+            tooLong = true;
+    }
+    return any;
+}
+
+std::optional<std::vector<int>> parse(std::string_view text) {
+    std::vector<int> terms;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (true) {
+        while (p != end && isSpace(*p)) ++p;
+        if (p == end) break;
+        int t = 0;
+        const auto [next, ec] = std::from_chars(p, end, t);
+        if (ec != std::errc() || (next != end && !isSpace(*next))) return std::nullopt;
+        terms.push_back(t);
+        p = next;
+    }
+    return terms;
 }
 
 }  // namespace
@@ -55,48 +90,25 @@ int main(int argc, char** argv) {
             const std::string_view value = argv[++i];
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), budgetMs);
             if (ec != std::errc() || end != value.data() + value.size() || budgetMs <= 0) {
-                std::cerr << "cradlewise-verdict: --budget-ms needs a positive number of milliseconds\n";
+                std::fputs("cradlewise-verdict: --budget-ms needs a positive number of milliseconds\n", stderr);
                 return 2;
             }
         } else {
-            std::cerr << "usage: cradlewise-verdict [--budget-ms N] < sequence\n";
+            std::fputs("usage: cradlewise-verdict [--budget-ms N] < sequences (one a line)\n", stderr);
             return 2;
         }
     }
+    // Leave with the client: a helper nobody reads from has nothing to do.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::signal(SIGPIPE, SIG_DFL);
 
-    const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    std::vector<int> terms;
-    const char* p = input.data();
-    const char* const end = p + input.size();
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (true) {
-        while (p != end && isSpace(*p)) ++p;
-        if (p == end) break;
-        int t = 0;
-        const auto [next, ec] = std::from_chars(p, end, t);
-        if (ec != std::errc() || (next != end && !isSpace(*next))) {
-            writeLine(undecided("could not read the sequence"));
-            return 0;
-        }
-        terms.push_back(t);
-        p = next;
+    std::string line;
+    bool tooLong = false;
+    while (readLine(stdin, line, tooLong)) {
+        const auto terms = tooLong ? std::nullopt : parse(line);
+        const Verdict v = terms ? decide(*terms, std::chrono::milliseconds(budgetMs))
+                                : undecided("could not read the sequence");
+        if (!writeAll(toLine(v))) return 1;
     }
-
-    gTimeUpLine = toLine(undecided("gave up after the time limit of " + std::to_string(budgetMs) + " ms"));
-    struct sigaction action {};
-    action.sa_handler = onTimeUp;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    itimerval timer{};
-    timer.it_value.tv_sec = static_cast<time_t>(budgetMs / 1000);
-    timer.it_value.tv_usec = static_cast<suseconds_t>((budgetMs % 1000) * 1000);
-    setitimer(ITIMER_REAL, &timer, nullptr);
-
-    const Verdict v = decide(terms, std::chrono::milliseconds(budgetMs));
-
-    // Too late to give up now: disarm the timer, then answer.
-    itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    writeLine(v);
     return 0;
 }

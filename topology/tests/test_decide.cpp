@@ -20,6 +20,7 @@
 #include "core/plain_model.h"
 #include "core/weave_change.h"
 #include "topology/decide.h"
+#include "topology/tests/large_knots.h"
 #include "ui/catalogue.h"
 
 namespace cw::topology {
@@ -210,7 +211,7 @@ TEST(Decide, LargeKnottedDiagramBeyondTheJonesLimitIsProvedKnotted) {
     knot.composeWith(regina::ExampleLink::trefoil());
     const auto terms = sequenceOf(scramble(knot, 200, 1));
     ASSERT_LE(terms.size(), 400u);
-    const Verdict v = decide(terms, kBudget);
+    const Verdict v = decide(terms, kBudget, DecideLimits{kJonesMaxCrossings, /*determinant=*/false});
     EXPECT_EQ(v.kind, Verdict::Knotted) << v.method;
     EXPECT_GT(v.crossingsLeft, kJonesMaxCrossings);
     EXPECT_TRUE(contains(v.method, "solid torus")) << v.method;
@@ -303,7 +304,7 @@ TEST(Decide, KnotsOutsideTheTableAreKnottedButUnnamed) {
 }
 
 TEST(Decide, WithoutTheJonesPolynomialTheComplementDecides) {
-    const DecideLimits noJones{0};
+    const DecideLimits noJones{0, /*determinant=*/false};
     const Verdict v = decide(parse(kSampleCatalogue[0].sequence), kBudget, noJones);
     EXPECT_EQ(v.kind, Verdict::Knotted);
     EXPECT_TRUE(contains(v.method, "solid torus")) << v.method;
@@ -331,6 +332,48 @@ TEST(CensusTable, EntriesAreConsistentWithTheirNames) {
     // The torus knots among them have no hyperbolic structure: 3_1, 5_1,
     // 7_1, 8_19, 9_1, 10_124.
     EXPECT_EQ(withoutComplement, 6);
+}
+
+// A determinant other than 1 settles large knots at once; the naming and
+// the figures of determinant 1 go on as before.
+TEST(Decide, TheDeterminantProvesKnotsFirst) {
+    struct Case {
+        const char* what;
+        std::vector<int> terms;
+        Verdict::Kind kind;
+        bool byDeterminant;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"199-crossing twist and a kink", withKinks(twist(199), 1), Verdict::Knotted, true, ""},
+        {"66 trefoils and two kinks", withKinks(trefoilChain(66), 2), Verdict::Knotted, true, ""},
+        {"trefoil sample", parse(kSampleCatalogue[0].sequence), Verdict::Knotted, true, "3_1"},
+        {"cinquefoil as a twist", twist(5), Verdict::Knotted, true, "5_1"},
+        {"figure-eight, scrambled", sequenceOf(scramble(regina::ExampleLink::figureEight(), 30, 4)),
+         Verdict::Knotted, true, "4_1"},
+        // Determinant 1: the knot group or the complement must decide.
+        {"Conway knot (determinant 1)", sequenceOf(regina::ExampleLink::conway()), Verdict::Knotted, false, ""},
+        {"unknot sample", parse(kSampleCatalogue[2].sequence), Verdict::Unknot, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.terms.size(), 400u);
+        const auto start = std::chrono::steady_clock::now();
+        const Verdict v = decide(c.terms, kBudget);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(v.kind, c.kind) << v.method;
+        EXPECT_EQ(contains(v.method, "its determinant is not 1"), c.byDeterminant) << v.method;
+        EXPECT_EQ(v.name, c.name) << v.method;
+        if (!v.name.empty()) {
+            EXPECT_TRUE(contains(v.method, "; named because")) << v.method;
+        }
+        if (c.byDeterminant) {
+            EXPECT_LT(took, 1s);
+        }
+    }
+    // Without the determinant the large twist is not settled in a second.
+    const Verdict slow = decide(withKinks(twist(199), 1), 1000ms, DecideLimits{kJonesMaxCrossings, false});
+    EXPECT_NE(slow.kind, Verdict::Knotted) << slow.method;
 }
 
 }  // namespace

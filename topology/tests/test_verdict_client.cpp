@@ -1,47 +1,68 @@
-// The client of the verdict helper: starting it, its answers, helpers that
-// are missing or misbehave, the time limit, cancelling, and a new sequence
-// arriving while a verdict runs. A stand-in helper (fake_helper.cpp) stalls
-// or misbehaves on request; the real helper is used where its verdict counts.
+// The clients of the verdict helper: what they make of each thing a helper
+// can do (answer, stall, write garbage, die, exit), the one helper kept for
+// many figures, a new figure superseding the running one, cancelling, and
+// the real helper's verdicts. A stand-in helper (fake_helper.cpp) misbehaves
+// on request; the real helper is used where its verdict counts.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
 
 #include <link/examplelink.h>
 #include <link/link.h>
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "topology/tests/large_knots.h"
 #include "topology/verdict_client.h"
 
 namespace cw::topology {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 const std::vector<int> kTrefoil = {3, -4, -5, -2, 1, -3, 4, 5, 2, -1};  // sample "LOM Figure 1"
 const std::vector<int> kOpening = {-1, -2, 2, 1};                    // sample "Opening A"
 const std::vector<int> kStall = {9001, -9001};
+const std::vector<int> kPlain = {12, -7, 7, -12};
 
 VerdictOptions fake(std::chrono::milliseconds limit = 10000ms) { return {CW_FAKE_HELPER, limit}; }
 VerdictOptions real(std::chrono::milliseconds limit = 10000ms) { return {CW_VERDICT_HELPER, limit}; }
 
 bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
-// True when this process has no child left, running or unreaped.
+// True when this process has no child left, running or unreaped. (Looks
+// without reaping, so as not to take a child from under QProcess.)
 bool noChildren() {
-    int status = 0;
-    return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
 }
 
-bool gone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+bool gone(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH; }
+
+// Waits (running the event loop) until `done` holds or `timeout` passes.
+template <class F>
+bool waitUntil(F done, std::chrono::milliseconds timeout = 5000ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeout.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// The fake helper's name field: "<pid>/<lines read>".
+qint64 pidIn(const Verdict& v) { return v.name.empty() ? -1 : std::stoll(v.name.substr(0, v.name.find('/'))); }
 
 // A 199-crossing diagram of an unknot that takes the real helper tens of
 // milliseconds.
@@ -56,7 +77,220 @@ std::vector<int> hardUnknot() {
     return link.gaussData();
 }
 
-TEST(VerdictProcess, RealHelperAnswers) {
+// Drives one client kind through requests, one at a time.
+struct Driver {
+    virtual ~Driver() = default;
+    virtual Verdict ask(const std::vector<int>& terms) = 0;
+    virtual qint64 pid() const = 0;
+};
+
+struct ServiceDriver : Driver {
+    VerdictService service;
+    explicit ServiceDriver(VerdictOptions o) : service({}, std::move(o)) {}
+    Verdict ask(const std::vector<int>& terms) override {
+        QSignalSpy spy(&service, &VerdictService::verdictReady);
+        const quint64 ticket = service.request(terms);
+        if (!spy.wait(8000) || spy.size() != 1) return undecided("test: no verdict came");
+        EXPECT_EQ(spy[0][0].value<quint64>(), ticket);
+        // Nothing awaited any more; a helper killed for this verdict is reaped.
+        EXPECT_TRUE(waitUntil([&] { return !service.busy(); }));
+        return spy[0][1].value<Verdict>();
+    }
+    qint64 pid() const override { return service.helperPid(); }
+};
+
+struct SessionDriver : Driver {
+    VerdictSession session;
+    explicit SessionDriver(VerdictOptions o) : session(std::move(o)) {}
+    Verdict ask(const std::vector<int>& terms) override { return session.decide(terms); }
+    qint64 pid() const override { return session.helperPid(); }
+};
+
+// Every way a helper can behave, through the event-driven service and the
+// blocking session: the verdict reported, whether the helper was let go,
+// and that the next figure is answered all the same (by a fresh helper when
+// the old one was let go, by the same one otherwise).
+TEST(VerdictClient, WhatEachHelperBehaviourGives) {
+    struct Case {
+        const char* what;
+        std::vector<int> terms;
+        Verdict::Kind kind;
+        const char* says;  // part of the method
+        bool helperKept;
+    };
+    const Case cases[] = {
+        {"answers", kPlain, Verdict::Knotted, "--budget-ms 400 | 12 -7 7 -12", true},
+        {"answers slowly, within the limit", {9007, -9007}, Verdict::Knotted, "| 9007 -9007", true},
+        {"stalls", kStall, Verdict::Undecided, "gave up after the time limit of 400 ms", false},
+        {"prints garbage", {9003, -9003}, Verdict::Undecided, "not a verdict", false},
+        {"dies mid-request", {9004, -9004}, Verdict::Undecided, "stopped by signal 9", false},
+        {"exits with a status", {9002, -9002}, Verdict::Undecided, "gave no answer (exit status 3)", false},
+        {"exits silently", {9005, -9005}, Verdict::Undecided, "gave no answer (exit status 0)", false},
+        {"answers, then exits", {9006, -9006}, Verdict::Knotted, "| 9006 -9006", false},
+    };
+    for (const bool blocking : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(blocking ? "session, " : "service, ") + c.what);
+            std::unique_ptr<Driver> d;
+            if (blocking)
+                d = std::make_unique<SessionDriver>(fake(400ms));
+            else
+                d = std::make_unique<ServiceDriver>(fake(400ms));
+            EXPECT_EQ(d->pid(), -1);  // started at the first verdict only
+            const Verdict first = d->ask(kPlain);
+            const qint64 pid = d->pid();
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(pidIn(first), pid);
+
+            QElapsedTimer took;
+            took.start();
+            const Verdict v = d->ask(c.terms);
+            EXPECT_EQ(v.kind, c.kind) << v.method;
+            EXPECT_TRUE(contains(v.method, c.says)) << v.method;
+            if (c.kind == Verdict::Undecided) {
+                EXPECT_EQ(v.crossingsLeft, -1);
+                EXPECT_TRUE(v.name.empty());
+            }
+            if (contains(c.says, "time limit")) {
+                EXPECT_GE(took.elapsed(), 400 + kHelperGrace.count());
+                EXPECT_LT(took.elapsed(), 400 + kHelperGrace.count() + 2000);
+            }
+            if (!c.helperKept) {
+                EXPECT_TRUE(waitUntil([&] { return gone(pid); }));
+                EXPECT_NE(d->pid(), pid);
+            }
+
+            const Verdict next = d->ask(kOpening);
+            EXPECT_EQ(next.kind, Verdict::Knotted) << next.method;
+            EXPECT_EQ(next.method, "--budget-ms 400 | -1 -2 2 1");
+            EXPECT_EQ(pidIn(next) == pid, c.helperKept) << next.name;
+            EXPECT_EQ(next.name, std::to_string(pidIn(next)) + (c.helperKept ? "/3" : "/1"));
+        }
+        EXPECT_TRUE(waitUntil(noChildren));
+    }
+}
+
+TEST(VerdictClient, MissingHelperGivesAClearUndecided) {
+    const VerdictOptions missing{"/nonexistent/cradlewise-verdict", 10000ms};
+    {
+        VerdictService service({}, missing);
+        QSignalSpy spy(&service, &VerdictService::verdictReady);
+        const quint64 ticket = service.request(kTrefoil);
+        EXPECT_EQ(spy.size(), 0);  // after request() has returned, not during it
+        ASSERT_TRUE(spy.wait(2000));
+        EXPECT_EQ(spy[0][0].value<quint64>(), ticket);
+        const auto v = spy[0][1].value<Verdict>();
+        EXPECT_EQ(v.kind, Verdict::Undecided);
+        EXPECT_TRUE(contains(v.method, "verdict helper not found")) << v.method;
+    }
+    VerdictSession session(missing);
+    EXPECT_TRUE(contains(session.decide(kTrefoil).method, "verdict helper not found"));
+    VerdictProcess p(kTrefoil, missing);
+    EXPECT_EQ(p.pid(), -1);
+    const auto v = p.poll();  // known at once
+    ASSERT_TRUE(v.has_value());
+    EXPECT_TRUE(contains(v->method, "verdict helper not found")) << v->method;
+}
+
+TEST(VerdictService, ManyFiguresInARowThroughOneHelper) {
+    VerdictService service({}, fake());
+    QSignalSpy spy(&service, &VerdictService::verdictReady);
+    qint64 pid = -1;
+    for (int i = 1; i <= 6; ++i) {
+        const quint64 ticket = service.request({i, -i});
+        ASSERT_TRUE(spy.wait(5000));
+        ASSERT_EQ(spy.size(), i);
+        EXPECT_EQ(spy.back()[0].value<quint64>(), ticket);
+        const auto v = spy.back()[1].value<Verdict>();
+        if (i == 1) pid = service.helperPid();
+        EXPECT_EQ(v.name, std::to_string(pid) + "/" + std::to_string(i));
+        EXPECT_EQ(v.method, "--budget-ms 10000 | " + std::to_string(i) + " -" + std::to_string(i));
+        EXPECT_FALSE(service.busy());
+    }
+    EXPECT_EQ(service.helperPid(), pid);
+}
+
+TEST(VerdictService, ANewFigureSupersedesTheRunningOne) {
+    struct Case {
+        const char* what;
+        std::vector<int> running;
+        bool killed;  // whether the helper must be replaced for the new figure
+    };
+    const Case cases[] = {
+        {"a stalled helper", kStall, true},
+        {"a slow answer", {9007, -9007}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::uint64_t, Verdict>> called;
+        {
+            VerdictService service([&](std::uint64_t t, const Verdict& v) { called.emplace_back(t, v); }, fake());
+            QSignalSpy spy(&service, &VerdictService::verdictReady);
+            const auto first = service.request(c.running);
+            ASSERT_TRUE(waitUntil([&] { return service.helperPid() > 0; }));
+            const qint64 pid = service.helperPid();
+            QElapsedTimer took;
+            took.start();
+            const auto second = service.request(kPlain);
+            EXPECT_LT(took.elapsed(), 100);  // the caller never waits
+            EXPECT_NE(first, second);
+            EXPECT_TRUE(service.busy());
+            ASSERT_TRUE(spy.wait(5000));
+            EXPECT_FALSE(spy.wait(600));  // nothing more comes, the slow answer neither
+            ASSERT_EQ(spy.size(), 1);
+            EXPECT_EQ(spy[0][0].value<quint64>(), second);
+            const auto v = spy[0][1].value<Verdict>();
+            EXPECT_EQ(v.method, "--budget-ms 10000 | 12 -7 7 -12");
+            EXPECT_EQ(pidIn(v) != pid, c.killed);
+            EXPECT_TRUE(gone(pid));
+            // The callback saw the same, on this thread.
+            ASSERT_EQ(called.size(), 1u);
+            EXPECT_EQ(called[0].first, second);
+        }
+        EXPECT_TRUE(noChildren());
+    }
+    // An idle helper is not replaced: a request after an answer goes to it.
+    VerdictService service({}, fake());
+    QSignalSpy spy(&service, &VerdictService::verdictReady);
+    service.request(kPlain);
+    ASSERT_TRUE(spy.wait(5000));
+    const qint64 pid = service.helperPid();
+    service.request(kOpening);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(pidIn(spy[1][1].value<Verdict>()), pid);
+}
+
+TEST(VerdictService, CancelAndDestructionReportNothingAndLeaveNoHelper) {
+    int reported = 0;
+    {
+        VerdictService service([&](std::uint64_t, const Verdict&) { ++reported; }, fake());
+        QSignalSpy spy(&service, &VerdictService::verdictReady);
+        service.request(kStall);
+        ASSERT_TRUE(waitUntil([&] { return service.helperPid() > 0; }));
+        const qint64 pid = service.helperPid();
+        service.cancel();
+        EXPECT_TRUE(waitUntil([&] { return !service.busy(); }, 2000ms));
+        EXPECT_TRUE(gone(pid));
+        EXPECT_TRUE(noChildren());
+        // A cancel after the answer has been read but not delivered.
+        service.request(kPlain);
+        ASSERT_TRUE(waitUntil([&] { return service.helperPid() > 0; }));
+        QThread::msleep(200);
+        service.cancel();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(spy.wait(300));
+
+        service.request(kStall);  // still running when the service goes
+        QThread::msleep(100);
+        EXPECT_EQ(spy.size(), 0);
+    }
+    EXPECT_EQ(reported, 0);
+    EXPECT_TRUE(noChildren());
+}
+
+// The real helper, kept for several figures, gives the engine's verdicts;
+// the one-shot process gives the same.
+TEST(VerdictClient, RealHelperAnswers) {
     struct Case {
         std::vector<int> terms;
         Verdict::Kind kind;
@@ -67,94 +301,95 @@ TEST(VerdictProcess, RealHelperAnswers) {
         {kOpening, Verdict::Unknot, ""},
         {{1, -2, 3, -4, 5, -3, 4, -1, 2, -5}, Verdict::NotPlanar, ""},
         {{1, 1}, Verdict::Undecided, ""},
+        {{}, Verdict::Undecided, ""},
     };
+    ServiceDriver service(real());
+    SessionDriver session(real());
+    qint64 servicePid = -1, sessionPid = -1;
     for (const auto& c : cases) {
+        for (Driver* d : {static_cast<Driver*>(&service), static_cast<Driver*>(&session)}) {
+            const Verdict v = d->ask(c.terms);
+            EXPECT_EQ(v.kind, c.kind) << v.method;
+            EXPECT_EQ(v.name, c.name);
+            EXPECT_FALSE(v.method.empty());
+        }
         VerdictProcess p(c.terms, real());
         EXPECT_GT(p.pid(), 0);
         const Verdict v = p.wait();
         EXPECT_EQ(v.kind, c.kind) << v.method;
         EXPECT_EQ(v.name, c.name);
-        EXPECT_FALSE(v.method.empty());
-        EXPECT_EQ(p.pid(), -1);
+        EXPECT_EQ(p.pid(), -1);  // a one-shot helper leaves once it has answered
+        if (servicePid < 0) servicePid = service.pid();
+        if (sessionPid < 0) sessionPid = session.pid();
+        EXPECT_EQ(service.pid(), servicePid);
+        EXPECT_EQ(session.pid(), sessionPid);
     }
-    EXPECT_TRUE(noChildren());
+}
+
+// Two 200-crossing knots that the slow steps cannot settle in the time
+// limit: their determinant does, through a fresh helper, within a second.
+TEST(VerdictClient, LargeKnotsAreSettledWithinASecond) {
+    const std::vector<int> cases[] = {withKinks(twist(199), 1), withKinks(trefoilChain(66), 2)};
+    for (const auto& terms : cases) {
+        ASSERT_EQ(terms.size(), 400u);
+        QElapsedTimer t;
+        t.start();
+        ServiceDriver service(real());
+        const Verdict v = service.ask(terms);
+        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_EQ(v.kind, Verdict::Knotted) << v.method;
+        EXPECT_EQ(v.method, "its determinant is not 1");
+    }
+}
+
+TEST(VerdictClient, HelperGivesUpWhenItsBudgetIsSpent) {
+    VerdictSession session(real(1ms));
+    const Verdict v = session.decide(hardUnknot());
+    EXPECT_EQ(v.kind, Verdict::Undecided);
+    EXPECT_TRUE(contains(v.method, "time limit of 1 ms")) << v.method;
 }
 
 TEST(VerdictProcess, HandsTheSequenceAndTheLimitToTheHelper) {
-    VerdictProcess p({12, -7, 7, -12}, fake(2500ms));
+    VerdictProcess p(kPlain, fake(2500ms));
     const Verdict v = p.wait();
     EXPECT_EQ(v.kind, Verdict::Knotted);
     EXPECT_EQ(v.crossingsLeft, 4);
     EXPECT_EQ(v.method, "--budget-ms 2500 | 12 -7 7 -12");
 }
 
-TEST(VerdictProcess, MissingOrMisbehavingHelperGivesAClearUndecided) {
-    {
-        VerdictProcess p(kTrefoil, VerdictOptions{"/nonexistent/cradlewise-verdict", 10000ms});
-        EXPECT_EQ(p.pid(), -1);
-        const auto v = p.poll();  // known at once
-        ASSERT_TRUE(v.has_value());
-        EXPECT_EQ(v->kind, Verdict::Undecided);
-        EXPECT_TRUE(contains(v->method, "verdict helper not found")) << v->method;
-    }
-    struct Case {
-        int first;
-        const char* says;
-    };
-    const Case cases[] = {
-        {9002, "gave no answer (exit status 3)"},
-        {9003, "gave no answer"},
-        {9004, "stopped by signal 9"},
-    };
-    for (const auto& c : cases) {
-        VerdictProcess p({c.first, -c.first}, fake());
-        const Verdict v = p.wait();
-        EXPECT_EQ(v.kind, Verdict::Undecided);
-        EXPECT_TRUE(contains(v.method, c.says)) << v.method;
-    }
-    EXPECT_TRUE(noChildren());
-}
-
-TEST(VerdictProcess, PollDoesNotBlockWhileTheHelperWorks) {
+TEST(VerdictProcess, PollDoesNotBlockAndCancelStopsTheHelper) {
     VerdictProcess p(kStall, fake());
-    const auto start = Clock::now();
+    QElapsedTimer t;
+    t.start();
     EXPECT_FALSE(p.poll().has_value());
     EXPECT_FALSE(p.waitFor(50ms).has_value());
-    EXPECT_LT(Clock::now() - start, 1s);
-    const pid_t pid = p.pid();
+    EXPECT_LT(t.elapsed(), 1000);
+    const qint64 pid = p.pid();
     EXPECT_GT(pid, 0);
     p.cancel();
     const auto v = p.poll();
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(v->kind, Verdict::Undecided);
     EXPECT_EQ(v->method, "cancelled");
+    EXPECT_EQ(p.pid(), -1);
     EXPECT_TRUE(gone(pid));
     EXPECT_TRUE(noChildren());
 }
 
-TEST(VerdictProcess, TimeLimitKillsAStalledHelper) {
-    const auto start = Clock::now();
-    VerdictProcess p(kStall, fake(300ms));
-    const pid_t pid = p.pid();
-    const Verdict v = p.wait();
-    const auto took = Clock::now() - start;
-    EXPECT_EQ(v.kind, Verdict::Undecided);
-    EXPECT_TRUE(contains(v.method, "time limit of 300 ms")) << v.method;
-    EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 300ms + 1000ms + 2s);  // the limit, the grace, slack for a busy machine
-    EXPECT_TRUE(gone(pid));
-    EXPECT_TRUE(noChildren());
-}
-
-TEST(VerdictProcess, HelperGivesUpWhenItsBudgetIsSpent) {
-    VerdictProcess p(hardUnknot(), real(1ms));
-    const Verdict v = p.wait();
-    EXPECT_EQ(v.kind, Verdict::Undecided);
-    EXPECT_TRUE(contains(v.method, "time limit of 1 ms")) << v.method;
-}
-
-TEST(VerdictProcess, DestructorStopsARunningHelper) {
-    pid_t pid = -1;
+TEST(VerdictProcess, TimeLimitAndDestructorStopAStalledHelper) {
+    qint64 pid = -1;
+    {
+        QElapsedTimer t;
+        t.start();
+        VerdictProcess p(kStall, fake(300ms));
+        pid = p.pid();
+        const Verdict v = p.wait();
+        EXPECT_EQ(v.kind, Verdict::Undecided);
+        EXPECT_TRUE(contains(v.method, "time limit of 300 ms")) << v.method;
+        EXPECT_GE(t.elapsed(), 300 + kHelperGrace.count());
+        EXPECT_LT(t.elapsed(), 300 + kHelperGrace.count() + 2000);
+        EXPECT_TRUE(gone(pid));
+    }
     {
         VerdictProcess p(kStall, fake());
         pid = p.pid();
@@ -164,91 +399,31 @@ TEST(VerdictProcess, DestructorStopsARunningHelper) {
     EXPECT_TRUE(noChildren());
 }
 
-// Collects what a VerdictService reports.
-struct Reports {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::pair<std::uint64_t, Verdict>> got;
-
-    VerdictService::Callback callback() {
-        return [this](std::uint64_t ticket, const Verdict& v) {
-            std::lock_guard lock(mutex);
-            got.emplace_back(ticket, v);
-            changed.notify_all();
-        };
+// The blocking clients in a worker thread, as the weave search uses them.
+TEST(VerdictSession, WorksInAWorkerThread) {
+    std::vector<Verdict> got;
+    QThread* worker = QThread::create([&] {
+        VerdictSession session(fake());
+        for (int i = 1; i <= 3; ++i) got.push_back(session.decide({i, -i}));
+        got.push_back(VerdictProcess({4, -4}, fake()).wait());
+    });
+    worker->start();
+    ASSERT_TRUE(worker->wait(10000));
+    delete worker;
+    ASSERT_EQ(got.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[static_cast<std::size_t>(i)].kind, Verdict::Knotted);
+        EXPECT_EQ(pidIn(got[static_cast<std::size_t>(i)]), pidIn(got[0]));
     }
-    bool waitForCount(std::size_t n, std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, timeout, [&] { return got.size() >= n; });
-    }
-    std::size_t count() {
-        std::lock_guard lock(mutex);
-        return got.size();
-    }
-};
-
-TEST(VerdictService, NewSequenceWhileAVerdictRunsDiscardsTheOldOne) {
-    Reports reports;
-    {
-        VerdictService service(reports.callback(), fake());
-        const auto first = service.request(kStall);
-        std::this_thread::sleep_for(100ms);  // the stalled helper is running
-        EXPECT_TRUE(service.busy());
-        const auto second = service.request({5, -5});
-        EXPECT_NE(first, second);
-        ASSERT_TRUE(reports.waitForCount(1, 5s));
-        std::this_thread::sleep_for(100ms);  // nothing more may come
-        std::lock_guard lock(reports.mutex);
-        ASSERT_EQ(reports.got.size(), 1u);
-        EXPECT_EQ(reports.got[0].first, second);
-        EXPECT_EQ(reports.got[0].second.method, "--budget-ms 10000 | 5 -5");
-    }
-    EXPECT_TRUE(noChildren());  // the stalled helper was killed and reaped
-}
-
-TEST(VerdictService, RealVerdictsInTurn) {
-    Reports reports;
-    VerdictService service(reports.callback(), real());
-    const auto a = service.request(kTrefoil);
-    ASSERT_TRUE(reports.waitForCount(1, 10s));
-    const auto b = service.request(kOpening);
-    ASSERT_TRUE(reports.waitForCount(2, 10s));
-    std::lock_guard lock(reports.mutex);
-    EXPECT_EQ(reports.got[0].first, a);
-    EXPECT_EQ(reports.got[0].second.name, "3_1");
-    EXPECT_EQ(reports.got[1].first, b);
-    EXPECT_EQ(reports.got[1].second.kind, Verdict::Unknot);
-}
-
-TEST(VerdictService, TimeLimitIsReportedAsUndecided) {
-    Reports reports;
-    VerdictService service(reports.callback(), fake(200ms));
-    const auto ticket = service.request(kStall);
-    ASSERT_TRUE(reports.waitForCount(1, 5s));
-    std::lock_guard lock(reports.mutex);
-    EXPECT_EQ(reports.got[0].first, ticket);
-    EXPECT_EQ(reports.got[0].second.kind, Verdict::Undecided);
-    EXPECT_TRUE(contains(reports.got[0].second.method, "time limit")) << reports.got[0].second.method;
-}
-
-TEST(VerdictService, CancelAndDestructionReportNothingAndLeaveNoHelper) {
-    Reports reports;
-    {
-        VerdictService service(reports.callback(), fake());
-        service.request(kStall);
-        std::this_thread::sleep_for(100ms);
-        service.cancel();
-        const auto start = Clock::now();
-        while (service.busy() && Clock::now() - start < 2s) std::this_thread::sleep_for(10ms);
-        EXPECT_FALSE(service.busy());
-        EXPECT_TRUE(noChildren());
-
-        service.request(kStall);  // still running when the service goes
-        std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_EQ(reports.count(), 0u);
+    EXPECT_EQ(got[3].method, "--budget-ms 10000 | 4 -4");
     EXPECT_TRUE(noChildren());
 }
 
 }  // namespace
 }  // namespace cw::topology
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     std::ostringstream out;
     out << "// Generated at build time by make_knot_table from " << argv[1] << " and\n// " << argv[2]
         << ". Do not edit.\n"
-        << "#include \"topology/decide.h\"\n\nnamespace cw::topology {\n\nnamespace {\n"
+        << "#include \"topology/naming.h\"\n\nnamespace cw::topology {\n\nnamespace {\n"
         << "const CensusKnot kKnots[] = {\n";
     for (const Row& r : rows)
         out << "    {\"" << r.classical << "\", \"" << r.census << "\", R\"(" << r.signature << ")\", R\"("

@@ -1,0 +1,46 @@
+// Naming a knotted diagram: which prime knot of at most 10 crossings it is,
+// when that can be told with certainty, from the census that Regina ships.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "topology/sandbox.h"
+#include "topology/verdict.h"
+
+namespace regina {
+class Link;
+}
+
+namespace cw::topology {
+
+// Largest simplified diagram, and most diagrams, searched for a census
+// diagram one Reidemeister move higher.
+inline constexpr int kRewriteNameMaxCrossings = 14;
+inline constexpr long kRewriteNameMaxDiagrams = 20000;
+// Largest simplified diagram for which the name is sought through the
+// canonical triangulation of the complement.
+inline constexpr int kCanonicalNameMaxCrossings = 60;
+
+// The knots that can be named: the minimal diagrams of the prime knots of at
+// most 10 crossings in the census, read from it when this library was built
+// (the generated knot table defines censusKnots()).
+struct CensusKnot {
+    std::string_view classical;   // e.g. "3_1"
+    std::string_view census;      // the census's own name, e.g. "3a_1"
+    std::string_view signature;   // knot signature of the census diagram
+    std::string_view complement;  // isomorphism signature of the canonical
+                                  // triangulation of the complement; empty
+                                  // when it has none (torus knots)
+};
+std::span<const CensusKnot> censusKnots();
+
+// Names the knotted `knot` (a simplified diagram) into `v`: sets v.name and
+// adds to v.method "; named because ..." when its diagram, or one reached
+// from it by Reidemeister moves, is a census diagram, or when the canonical
+// triangulation of its complement is that of a census knot. The slow ways
+// run in the sandbox and stop at `deadline`; when they cannot finish, `v`
+// stays unnamed. Single-threaded processes only (it forks).
+void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point deadline);
+
+}  // namespace cw::topology
