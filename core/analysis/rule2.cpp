@@ -1,5 +1,6 @@
 // Rule 2 search and its two candidate tests.
 #include <algorithm>
+#include <array>
 
 #include "core/analysis/analysis.h"
 #include "core/analysis/positions.h"
@@ -46,6 +47,25 @@ void partnersBySorting(FigureState& st) {
 
 }  // namespace
 
+// Whether PartnerPos already holds the table: every term's entry names a
+// position holding its negation. The analysis keeps each label exactly
+// twice with opposite signs, so such a table is the only one; a Move 3
+// keeps it up to date and only an elimination (or a new sequence) spoils it.
+namespace {
+
+bool partnerTableHolds(const FigureState& st) {
+    const std::int32_t n = st.CSlen;
+    std::int32_t differ = 0;
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t q = st.PartnerPos[static_cast<std::size_t>(p)];
+        if (static_cast<std::uint32_t>(q) >= static_cast<std::uint32_t>(n)) return false;
+        differ |= st.Terms[static_cast<std::size_t>(q)] + st.Terms[static_cast<std::size_t>(p)];
+    }
+    return differ == 0;
+}
+
+}  // namespace
+
 void BuildPartnerTable(FigureState& st) {
     // LabelPos[label] ends on the last position of each label; the first
     // position then meets a different one and pairs the two. Every label
@@ -70,7 +90,9 @@ void BuildPartnerTable(FigureState& st) {
     }
 }
 
-int FindPartnerWindow(FigureState& st) {
+namespace {
+
+inline int partnerWindow(FigureState& st) {
     // The windows, in the order they are searched, cover the distances
     // incr + 1 to CSlen - 1 from I, each once; the partner stands at exactly
     // one of them.
@@ -87,33 +109,102 @@ int FindPartnerWindow(FigureState& st) {
     return 3;
 }
 
+}  // namespace
+
+int FindPartnerWindow(FigureState& st) { return partnerWindow(st); }
+
 void Rule2Search(FigureState& st, WindowModel& win) {
     st.Rule = 2;
     win.setText(Control::Label8, "");
     if (st.incr == 1 && st.CSlen < 4) return;
     if (st.incr > 1 && st.CSlen < 2 * st.incr + 4) return;
     detail::clearPassFlags(st);
-    BuildPartnerTable(st);
+    if (!partnerTableHolds(st)) BuildPartnerTable(st);
 
     const std::int32_t d = st.incr;
-    for (st.I = 0; st.I <= st.LastIdx; ++st.I) {
-        const std::int32_t i = st.I;
-        if (!sameSignAt(st, i, i + d) || isLocked(st, i)) continue;
+    const std::int32_t n = st.CSlen;
+    const std::int32_t last = st.LastIdx;
+
+    // Whether I is a candidate: its term has the sign of the term incr
+    // ahead and is not locked.
+    const auto candidateWith = [&](std::int32_t i, std::int32_t ahead) {
+        const std::int64_t a = st.Terms[static_cast<std::size_t>(i)];
+        const std::int64_t b = st.Terms[static_cast<std::size_t>(ahead)];
+        return static_cast<int>(a * b > 0) & static_cast<int>(st.Locked[static_cast<std::size_t>(i)] != 1);
+    };
+    const auto candidate = [&](std::int32_t i) { return candidateWith(i, detail::wrap(i + d, n)); };
+    // The candidates from `from` on, listed without a branch on each term
+    // (about half of them are candidates, in no order a predictor learns):
+    // first those whose term incr ahead lies before the end, then the rest.
+    std::array<std::int16_t, kTermSlots> listed;
+    const auto collect = [&](std::int32_t from) {
+        int count = 0;
+        const std::int32_t split = std::min(last + 1, std::max(from, n - d));
+        for (std::int32_t i = from; i < split; ++i) {
+            listed[static_cast<std::size_t>(count)] = static_cast<std::int16_t>(i);
+            count += candidateWith(i, i + d);
+        }
+        for (std::int32_t i = split; i <= last; ++i) {
+            listed[static_cast<std::size_t>(count)] = static_cast<std::int16_t>(i);
+            count += candidateWith(i, i + d - n);
+        }
+        return count;
+    };
+
+    // Locks set by a candidate test only remove candidates, so after one
+    // each listed candidate is tested again; a Move 3 applied (MaxLabel
+    // grows) changes terms, so the rest of the list is made again. The
+    // partner table holds throughout: cancellations change no term and
+    // Move 3 keeps the table.
+    int count = collect(0);
+    bool tested = false;
+    for (int c = 0; c < count; ++c) {
+        const std::int32_t i = listed[static_cast<std::size_t>(c)];
+        if (tested && !candidate(i)) continue;
+        st.I = i;
         st.Side = SearchSide::No;
         st.ThirdFound = ThirdPair::No;
 
-        const int window = FindPartnerWindow(st);
+        // The common case first, without a branch on the window: a candidate
+        // test can change something only when the partner of the term at
+        // I + incr stands incr after or before the partner of the term at I
+        // (the table names the one position holding each partner). Other
+        // candidates only leave J at their partner's position.
+        const std::int32_t q = st.PartnerPos[static_cast<std::size_t>(i)];
+        std::int32_t offset = q - i;
+        offset += n & ((offset - 1) >> 31);  // n when offset <= 0
+        const std::int32_t beyond = -static_cast<std::int32_t>(offset > d);  // all ones when J moves
+        st.J = (st.J & ~beyond) | ((i + offset) & beyond);
+        std::int32_t apart = st.PartnerPos[static_cast<std::size_t>(detail::wrap(i + d, n))] - q;
+        apart += n & (apart >> 31);  // n when apart < 0
+        if (apart != d && apart != n - d) continue;
+
+        const int window = partnerWindow(st);
         if (window == 0 || isLocked(st, st.J)) continue;
 
+        // Each candidate test needs the partner of the term at I + incr at
+        // incr from J on its side; where it is not there the test would
+        // change nothing, so it is not made.
+        const std::int32_t j = st.J;
+        const std::int32_t maxLabel = st.MaxLabel;
+        const auto rightFits = [&] { return partners(termAt(st, j + d), termAt(st, i + d)); };
+        const auto leftFits = [&] { return partners(termAt(st, j - d), termAt(st, i + d)); };
         if (window == 1) {
-            Move3Right(st);
+            if (rightFits()) Move3Right(st);
         } else if (window == 2) {
-            Move3Right(st);
-            if (st.Side == SearchSide::No) Move3Left(st);
+            if (rightFits()) Move3Right(st);
+            if (st.Side == SearchSide::No && leftFits()) Move3Left(st);
         } else {
-            Move3Left(st);
+            if (leftFits()) Move3Left(st);
+        }
+        tested = true;
+        if (st.MaxLabel != maxLabel) {
+            count = collect(i + 1);
+            c = -1;
+            tested = false;
         }
     }
+    st.I = last + 1;
 
     if (st.incr == 1) EliminateTerms(st);
 }
