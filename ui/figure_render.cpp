@@ -163,7 +163,7 @@ const Scene::Fit& Scene::fitFor(QSizeF size) const {
     // Label sizes follow the picture's scale; the scale leaves room for the
     // labels that stick out of the strands' box.
     double scale = fitScale(d.maxX - d.minX, d.maxY - d.minY, size);
-    const double textPixels = std::clamp(0.42 * scale, 9.0, 26.0);
+    const double textPixels = std::clamp(0.6 * scale, 9.0, 30.0);
     QFontMetricsF metrics(labelFont(100));
     std::vector<double> widths;  // text advance per pixel of font size
     for (const drawing::Crossing& c : d.crossings)

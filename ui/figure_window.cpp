@@ -147,11 +147,18 @@ FigureWindow::FigureWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(canvas_, 1);
     connect(fitButton_, &QPushButton::clicked, this, [this] { fitView(); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveAs(); });
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                                     QKeySequence(Qt::CTRL | Qt::Key_Plus)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { zoomBy(1.25); });
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::ZoomOut), QKeySequence(Qt::CTRL | Qt::Key_Minus)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { zoomBy(1 / 1.25); });
+    // Ctrl+plus, also as Ctrl+= (plus without Shift), and the platform's own zoom keys; each once.
+    auto addKeys = [this](QList<QKeySequence> keys, double factor) {
+        QList<QKeySequence> unique;
+        for (const QKeySequence& k : keys)
+            if (!k.isEmpty() && !unique.contains(k)) unique.append(k);
+        for (const QKeySequence& k : unique)
+            connect(new QShortcut(k, this), &QShortcut::activated, this, [this, factor] { zoomBy(factor); });
+    };
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+             QKeySequence(QKeySequence::ZoomIn)},
+            1.25);
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)}, 1 / 1.25);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this,
             [this] { fitView(); });
     connect(&watcher_, &QFutureWatcher<drawing::Drawing>::finished, this, [this] { layoutFinished(); });
