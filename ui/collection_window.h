@@ -1,0 +1,178 @@
+// The Collection window: a table of figures kept in a CSV file (the columns
+// `name` and `sequence`, and any others, which are kept as they are), with
+// what the program finds for each figure: whether Check Input takes it,
+// crossings, whether the moves unravel it, the verdict and knot name, and
+// the design and shape codes. Sorting and filtering by any column, groups of
+// equal designs or shapes with their counts, New, Open..., Save, Save As...
+// and recent files; unsaved changes are never dropped without asking.
+//
+// Opening is quick: the file is read and shown at once, and the analysis
+// columns are filled in the background (Qt Concurrent); the verdicts come
+// from `cradlewise-cli analyse` run as a separate process on the figures the
+// moves do not unravel.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSettings;
+class QSortFilterProxyModel;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+
+namespace cw {
+
+class CollectionModel;
+struct CollectionAnalysis;
+
+class CollectionWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Columns of the table before the file's own columns other than name and
+    // sequence.
+    enum Column { NameColumn, CheckColumn, CrossingsColumn, UnravelsColumn, VerdictColumn, DesignColumn,
+                  ShapeColumn, SequenceColumn, FirstExtraColumn };
+    enum class Grouping { None, Design, Shape };
+    // Most recent files kept in the settings (key kRecentKey).
+    static constexpr int kMaxRecent = 8;
+    static constexpr const char* kRecentKey = "Collection/recentFiles";
+
+    // `settings` keeps the recent files; null: QSettings("Cradlewise",
+    // "Cradlewise"). The window does not own it.
+    explicit CollectionWindow(QWidget* parent = nullptr, QSettings* settings = nullptr);
+    ~CollectionWindow() override;
+
+    // File actions without dialogs. openFile and saveFile return false after
+    // showing the reason (with line and column for a bad file); openFile on a
+    // bad file changes nothing. newCollection and openFile do not ask about
+    // unsaved changes (the buttons do, through maybeSave()).
+    void newCollection();
+    bool openFile(const QString& path);
+    bool saveFile(const QString& path);
+
+    // Adds a figure at the end (its other columns empty) and marks the
+    // collection changed; its analysis follows in the background.
+    void addFigure(const QString& name, const QString& sequenceText);
+
+    // Where "Add current figure" gets the checked sequence (as the sequence
+    // display shows it, empty when none is stored). Without it the button
+    // is hidden and the main window calls addFigure itself.
+    void setCurrentSequenceSource(std::function<QString()> source);
+
+    // The program that gives the verdicts (default: cradlewise-cli next to
+    // this program, or in the build tree's tools/cli). Empty: no verdicts.
+    void setVerdictProgram(const QString& path);
+
+    // Asks what to do with unsaved changes (Save, Discard, Cancel) and acts;
+    // true when it is fine to go on.
+    bool maybeSave();
+
+    bool isModified() const { return modified_; }
+    QString fileName() const { return fileName_; }
+    QStringList recentFiles() const;
+    void setGrouping(Grouping g);
+    Grouping grouping() const { return grouping_; }
+    void setFilter(const QString& text, int column = -1);  // -1: any column
+
+    // For tests and the lead: the views and the state of the background work.
+    QTableView* table() const { return table_; }
+    QTreeWidget* groups() const { return groups_; }
+    QSortFilterProxyModel* proxy() const { return proxy_; }
+    QString lastMessage() const { return lastMessage_; }
+    bool analysisRunning() const;
+    bool verdictsRunning() const;
+    int rowCount() const;
+    // The file's value of a column (by header name) in source row `row`.
+    QString field(int row, const QString& header) const;
+
+    // Dialog hooks, replaced in tests: the unsaved-changes question (returns
+    // QMessageBox::Save, Discard or Cancel), warnings, the name of a figure
+    // to add (empty: cancelled) and the file dialogs (empty: cancelled).
+    std::function<int(const QString& text)> askSave;
+    std::function<void(const QString& text)> warn;
+    std::function<QString()> askName;
+    std::function<QString()> askOpenPath;
+    std::function<QString()> askSavePath;
+
+signals:
+    // A row was chosen: load it into Input as a chosen sample is.
+    void loadSequence(const QString& name, const QString& sequenceText);
+    // The analysis columns (not the verdicts) are complete.
+    void analysisFinished();
+    // Every verdict asked for has come in (or the verdict program failed).
+    void verdictsFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildUi();
+    void openClicked();
+    bool saveClicked();
+    bool saveAsClicked();
+    void newClicked();
+    void addCurrentClicked();
+    void loadRow(const QModelIndex& proxyIndex);
+    void setModified(bool modified);
+    void updateTitle();
+    void rememberRecent(const QString& path);
+    void rebuildRecentMenu();
+    void rebuildGroups();
+    void startAnalysis(int firstRow);
+    void startVerdicts();
+    void verdictOutput();
+    void verdictDone();
+    void showMessage(const QString& text, bool problem);
+    QSettings& settings();
+
+    std::unique_ptr<QSettings> ownSettings_;
+    QSettings* settings_ = nullptr;
+    CollectionModel* model_ = nullptr;
+    QSortFilterProxyModel* proxy_ = nullptr;
+    QTableView* table_ = nullptr;
+    QTreeWidget* groups_ = nullptr;
+    QComboBox* groupBox_ = nullptr;
+    QLineEdit* filterEdit_ = nullptr;
+    QComboBox* filterColumn_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QToolButton* recentButton_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    std::function<QString()> currentSequence_;
+    QString verdictProgram_;
+    QString fileName_;
+    QString lastMessage_;
+    bool modified_ = false;
+    bool bom_ = false;  // the file began with a byte order mark; kept on save
+    Grouping grouping_ = Grouping::None;
+
+    // Background analysis: batches of rows, each tagged with the generation
+    // of the collection it was started for (Open and New start a new one).
+    quint64 generation_ = 0;
+    int pendingBatches_ = 0;
+
+    // The verdict process and the rows it was given, in order.
+    QPointer<QProcess> verdictProcess_;
+    std::vector<int> verdictRows_;
+    std::size_t verdictNext_ = 0;
+    QByteArray verdictBuffer_;
+    quint64 verdictGeneration_ = 0;
+};
+
+}  // namespace cw
