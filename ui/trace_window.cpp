@@ -351,8 +351,8 @@ void TraceCanvas::paintEvent(QPaintEvent*) {
         const double len = distance(a, b);
         if (len > 0) {
             const QPointF dir = (b - a) / len, normal(-dir.y(), dir.x());
-            const QPointF tip = a + dir * std::min(len * 0.6, 26.0);
-            const double s = 9;
+            const QPointF tip = a + dir * std::min(len * 0.8, 38.0);
+            const double s = 13;
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0, 90, 200));
             painter.drawPolygon(QPolygonF({tip, tip - dir * s + normal * s * 0.55, tip - dir * s - normal * s * 0.55}));
