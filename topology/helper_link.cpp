@@ -31,6 +31,8 @@ QByteArray requestLine(const std::vector<int>& terms) {
 HelperLink::HelperLink(VerdictOptions options, Mode mode, QObject* parent)
     : QObject(parent), options_(std::move(options)), mode_(mode) {
     if (options_.helper.empty()) options_.helper = defaultHelperPath();
+    // The helper takes a positive budget only.
+    options_.timeLimit = std::max(options_.timeLimit, std::chrono::milliseconds(1));
     limitTimer_.setSingleShot(true);
     limitTimer_.setTimerType(Qt::PreciseTimer);
     connect(&limitTimer_, &QTimer::timeout, this, [this] { overdue(); });

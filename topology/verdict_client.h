@@ -13,6 +13,9 @@
 //  - VerdictSession: blocking verdicts one after another through one helper,
 //    for a worker thread without an event loop (a search).
 //  - VerdictProcess: one blocking verdict through a helper of its own.
+// A helper dies with the thread that started it (it asks the system to kill
+// it when its parent thread ends), so keep each client on one thread for
+// its whole life, as the classes below require anyway.
 #pragma once
 
 #include <QObject>
