@@ -89,6 +89,9 @@ struct Builder {
         case ProblemKind::PointOnSegment:
             p.reason = "point " + std::to_string(P[0]) + " lies on segment " + std::to_string(S[0]);
             break;
+        case ProblemKind::TooManyCrossings:
+            p.reason = "more than " + std::to_string(kMaxFound) + " crossings";
+            break;
         case ProblemKind::Touch:
             p.reason = "the string touches segment " + std::to_string(S[0]) + " at point " + std::to_string(P[0]) +
                        " without crossing it";
@@ -119,7 +122,7 @@ struct Meeting {
 };
 
 // Calls visit(a, b) once for every pair of non-adjacent segments whose
-// bounding boxes share a cell of a uniform grid.
+// bounding boxes share a cell of a uniform grid, until it returns false.
 template <class Visit>
 void candidatePairs(const Builder& g, Visit&& visit) {
     const int m = g.m;
@@ -149,6 +152,20 @@ void candidatePairs(const Builder& g, Visit&& visit) {
     std::vector<Box> boxes(static_cast<size_t>(m));
     auto cx = [&](std::int64_t x) { return std::min<std::int64_t>(gx - 1, static_cast<std::int64_t>((x - minX) / cell)); };
     auto cy = [&](std::int64_t y) { return std::min<std::int64_t>(gy - 1, static_cast<std::int64_t>((y - minY) / cell)); };
+    // Long segments cover many cells: coarsen the grid until the cells
+    // listed stay in proportion to the segments.
+    for (;;) {
+        std::int64_t listed = 0;
+        for (int s = 0; s < m; ++s) {
+            const IPt a = g.start(s), b = g.end(s);
+            listed += (cx(std::max(a.x, b.x)) - cx(std::min(a.x, b.x)) + 1) *
+                      (cy(std::max(a.y, b.y)) - cy(std::min(a.y, b.y)) + 1);
+        }
+        if (listed <= 16 * static_cast<std::int64_t>(m) + 1024 || gx * gy == 1) break;
+        cell *= 2;
+        gx = static_cast<std::int64_t>(w / cell) + 1;
+        gy = static_cast<std::int64_t>(h / cell) + 1;
+    }
     std::vector<std::int64_t> count(static_cast<size_t>(gx * gy) + 1, 0);
     for (int s = 0; s < m; ++s) {
         const IPt a = g.start(s), b = g.end(s);
@@ -176,7 +193,7 @@ void candidatePairs(const Builder& g, Visit&& visit) {
                 const Box &ba = boxes[static_cast<size_t>(a)], &bb = boxes[static_cast<size_t>(b)];
                 // Only in the first cell the two boxes share.
                 if (x != std::max(ba.x0, bb.x0) || y != std::max(ba.y0, bb.y0)) continue;
-                visit(a, b);
+                if (!visit(a, b)) return;
             }
     }
 }
@@ -281,7 +298,15 @@ Tracing trace(const std::vector<Vec>& points, const std::vector<OverEntry>& over
     }
 
     std::vector<Meeting> meetings;
-    candidatePairs(g, [&](int a, int b) { testPair(g, a, b, meetings); });
+    candidatePairs(g, [&](int a, int b) {
+        testPair(g, a, b, meetings);
+        return meetings.size() <= static_cast<size_t>(kMaxFound);
+    });
+    if (meetings.size() > static_cast<size_t>(kMaxFound)) {
+        g.add(ProblemKind::TooManyCrossings, {}, {}, g.at(0));
+        result.problems = std::move(g.problems);
+        return result;
+    }
 
     // Along each segment, in order; two meetings at one place are three strands.
     std::vector<std::vector<std::pair<Frac, int>>> along(static_cast<size_t>(g.m));

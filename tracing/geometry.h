@@ -41,7 +41,11 @@ enum class ProblemKind {
     Overlap,           // collinear segments sharing more than a point
     PointOnSegment,    // a point of the string lies on another segment, the string passing through
     Touch,             // segments touch without crossing
+    TooManyCrossings,  // more than kMaxFound: the search stops
 };
+
+// The most crossings looked for; a string with more is refused.
+inline constexpr int kMaxFound = 100000;
 
 // A place that is not a proper crossing. `points` and `segments` name what
 // meets there; `at` is where to mark it.

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_set>
 
 namespace cw {
 
@@ -564,6 +566,9 @@ std::vector<tracing::OverEntry> TraceWindow::carryOver(const std::vector<tracing
                                                        const std::vector<std::vector<int>>& segmentMap,
                                                        const State& to) {
     const tracing::Tracing t = tracing::trace(to.points, {}, to.closed && to.points.size() >= 3);
+    std::unordered_set<std::int64_t> crossing;
+    auto key = [](int a, int b) { return static_cast<std::int64_t>(std::min(a, b)) * 4294967296LL + std::max(a, b); };
+    for (const auto& c : t.crossings) crossing.insert(key(c.first, c.second));
     std::vector<tracing::OverEntry> out;
     auto taken = [&](int a, int b) {
         return std::any_of(out.begin(), out.end(),
@@ -587,7 +592,7 @@ std::vector<tracing::OverEntry> TraceWindow::carryOver(const std::vector<tracing
                 for (size_t y = 0; y < bs.size() && !done[k]; ++y) {
                     if ((pass == 0) != (x == 0 && y == 0)) continue;
                     const int a = as[x], b = bs[y];
-                    if (a == b || taken(a, b) || t.crossingOf(a, b) < 0) continue;
+                    if (a == b || !crossing.count(key(a, b)) || taken(a, b)) continue;
                     out.push_back({std::min(a, b), std::max(a, b), e.top == e.i ? a : b});
                     done[k] = true;
                 }

@@ -292,6 +292,21 @@ TEST(Grid, StarPolygonsHaveEveryCrossing) {
     }
 }
 
+TEST(Grid, LongSegmentsEverywhereStayBounded) {
+    // A star of 1,001 points, every segment nearly a diameter: about half a
+    // million crossings, more than are looked for; refused with its reason.
+    std::vector<Vec> points;
+    const int p = 1001, q = 500;
+    for (int k = 0; k < p; ++k) {
+        const double a = 2 * std::numbers::pi * (k * q % p) / p;
+        points.push_back({100000 * std::cos(a), 100000 * std::sin(a)});
+    }
+    const Tracing t = trace(points, {});
+    ASSERT_EQ(t.problems.size(), 1u);
+    EXPECT_EQ(t.problems[0].kind, ProblemKind::TooManyCrossings);
+    EXPECT_EQ(t.problems[0].reason, "more than 100000 crossings");
+}
+
 TEST(Thin, KeepsCornersAndDropsWobble) {
     // A wobbly L: along x, then up y.
     std::vector<Vec> stroke;
