@@ -1,5 +1,7 @@
 #include "core/figure_state.h"
 
+#include <charconv>
+
 #include "core/window_model.h"
 
 namespace cw {
@@ -25,11 +27,15 @@ void ResetState(FigureState& st, WindowModel& win) {
 }
 
 std::string SequenceText(const FigureState& st) {
-    std::string out;
+    // Room for the longest term of 32 bits and its space.
+    std::string out(static_cast<std::size_t>(st.CSlen) * 12, '\0');
+    char* at = out.data();
+    char* const stop = at + out.size();
     for (int p = 0; p < st.CSlen; ++p) {
-        out += std::to_string(st.Terms[static_cast<std::size_t>(p)]);
-        out += ' ';
+        at = std::to_chars(at, stop, st.Terms[static_cast<std::size_t>(p)]).ptr;
+        *at++ = ' ';
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 

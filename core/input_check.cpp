@@ -20,42 +20,45 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Splits the parsed part into terms, stored in Terms. Returns the empty
 // string on success, otherwise the message of the first offending character.
+// The term being read is a minus sign and up to three digits.
 std::string tokenise(FigureState& st, const std::string& text, std::size_t end, int& count) {
-    std::string pending;
+    bool minus = false;
+    char digit[3] = {};
     int digits = 0;
+    int value = 0;
     count = 0;
+    const auto pendingText = [&] { return (minus ? std::string("-") : std::string()) + std::string(digit, digits); };
 
-    auto close = [&]() -> std::string {
-        int value = 0;
-        for (char c : pending)
-            if (isDigit(c)) value = value * 10 + (c - '0');
+    // Ends the term being read, if any, at a space or the end.
+    auto space = [&]() -> std::string {
+        if (digits == 0) {
+            if (minus) return std::string(kInvalid) + "- must be followed by a numeric";
+            return {};
+        }
         if (value == 0) return std::string(kInvalid) + "0 cannot be used as a label";
-        if (pending[0] == '-') value = -value;
-        st.Terms[static_cast<std::size_t>(count)] = value;
+        st.Terms[static_cast<std::size_t>(count)] = minus ? -value : value;
         ++count;
         if (count > kMaxTerms) return std::string(kInvalid) + "number of crossings must not exceed 200";
-        pending.clear();
+        minus = false;
         digits = 0;
+        value = 0;
         return {};
     };
 
-    auto space = [&]() -> std::string {
-        if (pending == "-") return std::string(kInvalid) + "- must be followed by a numeric";
-        if (!pending.empty()) return close();
-        return {};
-    };
-
+    const char* const chars = text.data();
     for (std::size_t i = 0; i < end; ++i) {
-        const char c = text[i];
+        const char c = chars[i];
         if (c == ' ') {
+            if (digits == 0 && !minus) continue;
             std::string err = space();
             if (!err.empty()) return err;
         } else if (c == '-') {
-            if (!pending.empty()) return std::string(kInvalid) + pending + "- is not permitted";
-            pending = "-";
+            if (minus || digits > 0) return std::string(kInvalid) + pendingText() + "- is not permitted";
+            minus = true;
         } else {
-            pending += c;
-            if (++digits > 3) return std::string(kInvalid) + "keep each value entered under 1000";
+            if (digits == 3) return std::string(kInvalid) + "keep each value entered under 1000";
+            digit[digits++] = c;
+            value = value * 10 + (c - '0');
         }
     }
     return space();
