@@ -1,0 +1,262 @@
+// Check Input and Analyse Sequence beside Regina's reading and greedy
+// simplification of the same figures, in one binary so that the ratios come
+// from one run; the first forms of Check Input and the analysis (kept for
+// the differential tests) run beside them as the "before".
+//
+//   cradlewise_logic_bench [benchmark options]
+//   cradlewise_logic_bench --write-corpus DIR   writes the corpora, one
+//                                               sequence a line
+//
+// Corpora (fixed seeds, tools/corpus): unknots of 50, 100 and 200 crossings
+// scrambled by kinks and pushes from the plain loop, knots of 100 from the
+// torus knots of 3 to 9 crossings, and unknots of 200 with triangle moves
+// mixed in.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/analysis/analysis.h"
+#include "core/figure_state.h"
+#include "core/input_check.h"
+#include "core/plain_model.h"
+#include "tests/unit/reference/analysis.h"
+#include "tests/unit/reference/figure_state.h"
+#include "tests/unit/reference/input_check.h"
+#include "tools/corpus/corpus.h"
+#include "topology/yardstick/yardstick.h"
+
+namespace {
+
+using cw::corpus::Kind;
+using cw::corpus::Sequence;
+using Clock = std::chrono::steady_clock;
+
+const char* const kKindNames[] = {"unknot50", "unknot100", "unknot200", "knot100", "hard200"};
+
+bool planar(const Sequence& s) { return cw::yardstick::Diagram::read(s) != nullptr; }
+
+const std::vector<Sequence>& corpusOf(Kind kind) {
+    static std::map<Kind, std::vector<Sequence>> made;
+    auto it = made.find(kind);
+    if (it == made.end()) {
+        const int count = kind == Kind::HardUnknot200 ? 8 : 16;
+        it = made.emplace(kind, cw::corpus::make(kind, count, 2026 + static_cast<std::uint32_t>(kind), planar)).first;
+    }
+    return it->second;
+}
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// A figure checked once, to be copied before each timed analysis.
+template <typename State, typename Check>
+State checked(const Sequence& s, Check check) {
+    cw::PlainModel win;
+    State st;
+    st.TraceMode = "no";
+    win.setText(cw::Control::Inputpanel, cw::corpus::text(s));
+    check(st, win);
+    return st;
+}
+
+// ---------------------------------------------------------------------------
+// Check Input at 200 crossings (the unknot200 corpus, typed).
+
+template <typename State, typename Check>
+void checkInput(benchmark::State& state, Check check) {
+    std::vector<std::string> texts;
+    for (const Sequence& s : corpusOf(Kind::Unknot200)) texts.push_back(cw::corpus::text(s));
+    cw::PlainModel win;
+    State st;
+    st.TraceMode = "no";
+    std::size_t next = 0;
+    for (auto _ : state) {
+        win.setText(cw::Control::Inputpanel, texts[next]);
+        check(st, win);
+        if (st.CSlen == 0) {
+            state.SkipWithError("a figure was refused");
+            return;
+        }
+        next = (next + 1) % texts.size();
+    }
+}
+
+void BM_CheckInput200(benchmark::State& state) {
+    checkInput<cw::FigureState>(state, [](cw::FigureState& st, cw::WindowModel& w) { cw::Button1Click(st, w); });
+}
+BENCHMARK(BM_CheckInput200)->Unit(benchmark::kMicrosecond);
+
+void BM_CheckInput200_FirstForm(benchmark::State& state) {
+    checkInput<cw::reference::FigureState>(
+        state, [](cw::reference::FigureState& st, cw::WindowModel& w) { cw::reference::Button1Click(st, w); });
+}
+BENCHMARK(BM_CheckInput200_FirstForm)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// Analyse Sequence alone on each corpus; the copy of the checked state is
+// outside the clock.
+
+template <typename State, typename Check, typename Analyse>
+void analyse(benchmark::State& state, Check check, Analyse run) {
+    const Kind kind = static_cast<Kind>(state.range(0));
+    state.SetLabel(kKindNames[state.range(0)]);
+    std::vector<State> figures;
+    for (const Sequence& s : corpusOf(kind)) {
+        figures.push_back(checked<State>(s, check));
+        if (figures.back().CSlen == 0) {
+            state.SkipWithError("a figure was refused");
+            return;
+        }
+    }
+    cw::PlainModel win;
+    std::size_t next = 0;
+    int unravelled = 0;
+    for (auto _ : state) {
+        State st = figures[next];
+        const auto start = Clock::now();
+        run(st, win);
+        const auto stop = Clock::now();
+        state.SetIterationTime(seconds(start, stop));
+        unravelled += st.CSlen == 0;
+        next = (next + 1) % figures.size();
+    }
+    state.counters["unravelled"] = benchmark::Counter(unravelled, benchmark::Counter::kAvgIterations);
+}
+
+void BM_Analyse(benchmark::State& state) {
+    analyse<cw::FigureState>(
+        state, [](cw::FigureState& st, cw::WindowModel& w) { cw::Button1Click(st, w); },
+        [](cw::FigureState& st, cw::WindowModel& w) { cw::Button2Click(st, w); });
+}
+BENCHMARK(BM_Analyse)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Analyse_FirstForm(benchmark::State& state) {
+    analyse<cw::reference::FigureState>(
+        state, [](cw::reference::FigureState& st, cw::WindowModel& w) { cw::reference::Button1Click(st, w); },
+        [](cw::reference::FigureState& st, cw::WindowModel& w) { cw::reference::Button2Click(st, w); });
+}
+BENCHMARK(BM_Analyse_FirstForm)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Regina's greedy simplification alone, on a copy made outside the clock.
+void BM_ReginaSimplify(benchmark::State& state) {
+    const Kind kind = static_cast<Kind>(state.range(0));
+    state.SetLabel(kKindNames[state.range(0)]);
+    std::vector<std::unique_ptr<cw::yardstick::Diagram>> diagrams;
+    for (const Sequence& s : corpusOf(kind)) {
+        diagrams.push_back(cw::yardstick::Diagram::read(s));
+        if (!diagrams.back()) {
+            state.SkipWithError("Regina refused a figure");
+            return;
+        }
+    }
+    std::size_t next = 0;
+    int unknotted = 0;
+    for (auto _ : state) {
+        const auto out = diagrams[next]->simplifyCopy();
+        state.SetIterationTime(out.seconds);
+        unknotted += out.crossings == 0;
+        next = (next + 1) % diagrams.size();
+    }
+    state.counters["to_zero"] = benchmark::Counter(unknotted, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ReginaSimplify)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Regina reading the sequence (relabelled 1..n) into its diagram.
+void BM_ReginaRead(benchmark::State& state) {
+    const Kind kind = static_cast<Kind>(state.range(0));
+    state.SetLabel(kKindNames[state.range(0)]);
+    const auto& figures = corpusOf(kind);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cw::yardstick::readOnly(figures[next]));
+        next = (next + 1) % figures.size();
+    }
+}
+BENCHMARK(BM_ReginaRead)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// The worst case at the attempt limit: a 32-term figure whose Move 3s cycle
+// without the repetition ring catching them, padded to 400 terms with
+// blocks no move touches, so each attempt comes after scans over the whole
+// length.
+
+std::string limitWorst400() {
+    Sequence seq;
+    std::istringstream in("-14 13 -13 14 -9 12 -1 -16 -11 -10 -3 1 -4 3 -7 -5 -12 -15 5 -2 6 -8 10 -6 16 4 15 7 8 11 2 9");
+    for (int t = 0; in >> t;) seq.push_back(t);
+    int offset = 16;
+    const auto append = [&](Sequence block) {
+        int most = 0;
+        for (int t : block) {
+            seq.push_back(t > 0 ? t + offset : t - offset);
+            most = std::max(most, std::abs(t));
+        }
+        offset += most;
+    };
+    for (int k = 0; k < 58; ++k) append({1, -2, 3, -1, 2, -3});
+    for (int k = 0; k < 2; ++k) append({1, -2, 3, -4, 5, -1, 2, -3, 4, -5});
+    return cw::corpus::text(seq);
+}
+
+template <typename State, typename Check, typename Analyse>
+void limitWorst(benchmark::State& state, Check check, Analyse run) {
+    const std::string text = limitWorst400();
+    cw::PlainModel win;
+    State st;
+    st.TraceMode = "no";
+    for (auto _ : state) {
+        win.setText(cw::Control::Inputpanel, text);
+        check(st, win);
+        run(st, win);
+        if (st.LimitReached != 1) {
+            state.SkipWithError("the limit did not end this analysis");
+            return;
+        }
+    }
+    state.counters["attempts"] = st.Move3Attempts;
+}
+
+void BM_LimitWorst400(benchmark::State& state) {
+    limitWorst<cw::FigureState>(
+        state, [](cw::FigureState& st, cw::WindowModel& w) { cw::Button1Click(st, w); },
+        [](cw::FigureState& st, cw::WindowModel& w) { cw::Button2Click(st, w); });
+}
+BENCHMARK(BM_LimitWorst400)->Unit(benchmark::kMillisecond);
+
+void BM_LimitWorst400_FirstForm(benchmark::State& state) {
+    limitWorst<cw::reference::FigureState>(
+        state, [](cw::reference::FigureState& st, cw::WindowModel& w) { cw::reference::Button1Click(st, w); },
+        [](cw::reference::FigureState& st, cw::WindowModel& w) { cw::reference::Button2Click(st, w); });
+}
+BENCHMARK(BM_LimitWorst400_FirstForm)->Unit(benchmark::kMillisecond);
+
+int writeCorpora(const std::string& dir) {
+    for (int k = 0; k < 5; ++k) {
+        const std::string path = dir + "/" + kKindNames[k] + ".txt";
+        std::ofstream out(path);
+        for (const Sequence& s : corpusOf(static_cast<Kind>(k))) out << cw::corpus::text(s) << "\n";
+        if (!out) {
+            std::cerr << "cradlewise_logic_bench: cannot write " << path << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--write-corpus") return writeCorpora(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

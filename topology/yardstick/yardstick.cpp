@@ -1,0 +1,64 @@
+#include "topology/yardstick/yardstick.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <unordered_map>
+
+#include <link/link.h>
+#include <link/modellinkgraph.h>
+
+namespace cw::yardstick {
+namespace {
+
+std::vector<int> relabelled(const std::vector<int>& sequence) {
+    std::unordered_map<int, int> number;
+    std::vector<int> out;
+    out.reserve(sequence.size());
+    for (int t : sequence) {
+        const auto [it, fresh] = number.try_emplace(std::abs(t), static_cast<int>(number.size()) + 1);
+        out.push_back(t > 0 ? it->second : -it->second);
+    }
+    return out;
+}
+
+}  // namespace
+
+struct Diagram::Impl {
+    regina::Link link;
+};
+
+Diagram::Diagram(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Diagram::~Diagram() = default;
+
+std::unique_ptr<Diagram> Diagram::read(const std::vector<int>& sequence) {
+    const std::vector<int> gauss = relabelled(sequence);
+    auto impl = std::make_unique<Impl>();
+    try {
+        impl->link = regina::Link::fromGauss(gauss.begin(), gauss.end());
+    } catch (const regina::InvalidArgument&) {
+        return nullptr;
+    }
+    if (impl->link.size() > 0 && !regina::ModelLinkGraph(impl->link).cells().isValid()) return nullptr;
+    return std::unique_ptr<Diagram>(new Diagram(std::move(impl)));
+}
+
+std::size_t Diagram::crossings() const { return impl_->link.size(); }
+
+Diagram::Simplified Diagram::simplifyCopy() const {
+    regina::Link copy = impl_->link;
+    const auto start = std::chrono::steady_clock::now();
+    copy.intelligentSimplify();
+    const auto stop = std::chrono::steady_clock::now();
+    return {copy.size(), std::chrono::duration<double>(stop - start).count()};
+}
+
+std::size_t readOnly(const std::vector<int>& sequence) {
+    const std::vector<int> gauss = relabelled(sequence);
+    try {
+        return regina::Link::fromGauss(gauss.begin(), gauss.end()).size();
+    } catch (const regina::InvalidArgument&) {
+        return 0;
+    }
+}
+
+}  // namespace cw::yardstick
