@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QScreen>
 
 #include "ui/main_window.h"
 
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
     try {
         QApplication app(argc, argv);
         cw::MainWindow window;  // FormCreate has run when this returns
+        // On a screen too small for the designed size, it opens smaller.
+        if (const QScreen* screen = window.screen())
+            window.resize(cw::MainWindow::openingSize(screen->availableGeometry().size()));
         window.show();
         return app.exec();
     } catch (const std::exception& e) {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <limits>
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QIcon>
 #include <QColor>
 #include <QComboBox>
 #include <QFont>
@@ -14,15 +17,20 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressDialog>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include "core/analysis/analysis.h"
+#include "core/input_cut.h"
 #include "ui/catalogue.h"
 #include "ui/suggest_dialog.h"
+#include "ui/suggest_runner.h"
 #ifdef CRADLEWISE_HAS_FIGURE
 #include "ui/figure_window.h"
 #endif
@@ -31,6 +39,9 @@
 #ifdef CRADLEWISE_HAS_VERDICT
 #include "topology/verdict_client.h"
 #endif
+
+// The program's icon lives in the window library's resources.
+static void loadIconResource() { Q_INIT_RESOURCE(cradlewise); }
 
 namespace cw {
 namespace {
@@ -41,6 +52,13 @@ constexpr char16_t kCarriageReturnSymbol = 0x240D;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
+
+const QString kIconPath = QStringLiteral(":/cradlewise/cradlewise.svg");
+
+// The hint line's own text, shown until a Check Input leaves part of the
+// input unread.
+const QString kStartHint =
+    QStringLiteral("To start, pick a sample or type a sequence in Input, then press Check Input.");
 
 // The plain boxes show their text with "\n" line ends.
 QString boxText(const std::string& text) {
@@ -95,20 +113,43 @@ int bgrFromRgb(int rgb) { return rgbFromBgr(rgb); }
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::LOM01>()), lom_(*this) {
     ui_->setupUi(this);
+    // One icon for every window of the program.
+    loadIconResource();
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(QIcon(kIconPath));
+    setWindowIcon(QApplication::windowIcon());
+    suggest_ = new SuggestRunner(this);
     setUpControls();
+    setUpToolTips();
     connectEvents();
     setVerdictEnabled(true);
-    run(&TLOM01::FormCreate);
+    run(&TLOM01::FormCreate, Effect::None);
 }
 
 MainWindow::~MainWindow() {
-    stopSuggest();
+    delete suggest_;    // stops a running search and waits for it
     verdict_.reset();  // no verdict arrives once this has returned
 }
 
+QSize MainWindow::openingSize(const QSize& available) {
+    // The window opens at its designed place, 19 and 80 pixels in, and
+    // keeps a little room for the frame on the far sides.
+    constexpr int kFrame = 16;
+    const int w = std::clamp(available.width() - 19 - kFrame, kMinimumSize.width(), kDesignedSize.width());
+    const int h = std::clamp(available.height() - 80 - 2 * kFrame, kMinimumSize.height(), kDesignedSize.height());
+    return {w, h};
+}
+
 void MainWindow::setUpControls() {
+    for (QWidget* c : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        designed_.emplace_back(c, c->geometry());
     move(19, 80);
-    setFixedSize(984, 451);
+    setMinimumSize(kMinimumSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(kDesignedSize);
+
+    // The entry is taken exactly as typed, whatever its length.
+    ui_->Edit2->setMaxLength(std::numeric_limits<int>::max());
+    ui_->Label2->setText(kStartHint);
 
     // The designed label and button widths hold their captions at 10 pixels.
     QFont base = font();
@@ -151,17 +192,130 @@ void MainWindow::setUpControls() {
     ui_->Samples->setEditText(QString());
 }
 
+void MainWindow::setUpToolTips() {
+    const std::pair<QWidget*, const char*> tips[] = {
+        {ui_->Inputpanel,
+         "The sequence: follow the string once round and type each crossing met, n when the string passes "
+         "over crossing n, -n when under, separated by spaces."},
+        {ui_->Button1, "Check the sequence typed in Input and store it (Alt+C)."},
+        {ui_->Samples, "Built-in sample figures: choosing one puts its sequence into Input."},
+        {ui_->Button6, "Empty Input and forget the stored figure (Alt+L)."},
+        {ui_->SeqMemo, "The stored sequence, as checked, changed or left by the analysis."},
+        {ui_->Button2, "Unravel the stored sequence with the three moves (Alt+A)."},
+        {ui_->SuggestButton,
+         "Search the weave changes after which the moves unravel the figure, and offer them for the "
+         "Weave Entry box (Alt+S)."},
+        {ui_->Button4, "Reverse over and under at the crossings typed in the Weave Entry box (Alt+W)."},
+        {ui_->Edit2,
+         "Crossings to reverse, separated by spaces; Enter presses Change weave of:. \"+\" alone switches "
+         "trace mode on (the analysis stops after every pass that moved a triangle), \"-\" alone switches it "
+         "off."},
+        {ui_->WeaveMemo, "The crossings whose weave was reversed since the last Check Input."},
+        {ui_->VerdictLine,
+         "What the stored figure is, proven from its sequence: an unknot, knotted (and which knot, up to 10 "
+         "crossings), or a sequence no figure in the plane has."},
+        {ui_->Bevel4, "The message line: red for prompts and problems, blue when the figure unravels."},
+        {ui_->FigureButton, "Open a drawing of the stored figure (Alt+F)."},
+        {ui_->Button5, "The notation in brief (Alt+H)."},
+        {ui_->Quit, "End the program (Alt+Q)."},
+    };
+    for (const auto& [control, tip] : tips) {
+        control->setToolTip(QString::fromUtf8(tip));
+        control->installEventFilter(this);
+    }
+    ui_->Label8->setToolTip(ui_->Bevel4->toolTip());
+    ui_->Label8->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A tooltip opens below the pointer as usual, unless it would cover the
+    // message line: then it opens above the pointer.
+    if (event->type() == QEvent::ToolTip) {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (control && !control->toolTip().isEmpty()) {
+            const QPoint at = static_cast<QHelpEvent*>(event)->globalPos();
+            QToolTip::showText(at, control->toolTip(), control);
+            // Qt wraps a long tip as it sees fit, so its size is known only
+            // once it is shown: if it covers the message line, it moves to
+            // the side of the line the pointer is on (above, for the line
+            // itself).
+            const QRect message(ui_->Bevel4->mapToGlobal(QPoint(0, 0)), ui_->Bevel4->size());
+            for (QWidget* tip : QApplication::topLevelWidgets()) {
+                if (!tip->inherits("QTipLabel") || !tip->isVisible() || !tip->geometry().intersects(message))
+                    continue;
+                const int y = at.y() <= message.bottom() ? message.top() - tip->height() - 4 : message.bottom() + 4;
+                tip->move(tip->x(), y);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void MainWindow::placeControls() {
+    // Extra room beyond the designed size (negative when smaller): the
+    // memos, the verdict line and the message line's frame widen with it,
+    // the controls at the right edge move with that edge, and the two memos
+    // share the extra height, moving what stands below them down.
+    const int dw = width() - kDesignedSize.width();
+    const int dh = height() - kDesignedSize.height();
+    const int upper = dh >= 0 ? dh / 2 : -((-dh + 1) / 2);
+    const int lower = dh - upper;
+    const QList<QWidget*> widen = {ui_->Inputpanel, ui_->SeqMemo, ui_->WeaveMemo, ui_->VerdictLine, ui_->Bevel4};
+    const QList<QWidget*> right = {ui_->Quit, ui_->Button5, ui_->FigureButton, ui_->Button6, ui_->Samples,
+                                   ui_->Label1};
+    QRect input, sequence;
+    for (const auto& [control, g] : designed_) {
+        if (control == ui_->Inputpanel) input = g;
+        if (control == ui_->SeqMemo) sequence = g;
+    }
+    for (const auto& [control, g] : designed_) {
+        QRect r = g;
+        if (widen.contains(control)) r.setWidth(g.width() + dw);
+        if (right.contains(control)) r.translate(dw, 0);
+        if (control == ui_->Label2) r.setWidth(std::max(g.width(), width() - 2 * g.x()));
+        if (control == ui_->Inputpanel) {
+            r.setHeight(g.height() + upper);
+        } else if (control == ui_->SeqMemo) {
+            r.translate(0, upper);
+            r.setHeight(g.height() + lower);
+        } else if (g.top() > sequence.bottom()) {
+            r.translate(0, dh);
+        } else if (g.top() > input.bottom()) {
+            r.translate(0, upper);
+        }
+        // The message line keeps the width of its text, within its frame.
+        if (control == ui_->Label8) r.setSize(control->size());
+        control->setGeometry(r);
+    }
+    ui_->Label8->setMaximumWidth(ui_->Bevel4->width() - 2 * (ui_->Label8->x() - ui_->Bevel4->x()));
+}
+
 void MainWindow::connectEvents() {
-    connect(ui_->Quit, &QPushButton::clicked, this, [this] { run(&TLOM01::QuitClick); });
-    connect(ui_->Button1, &QPushButton::clicked, this, [this] { run(&TLOM01::Button1Click); });
-    connect(ui_->Button2, &QPushButton::clicked, this, [this] { run(&TLOM01::Button2Click); });
-    connect(ui_->Button4, &QPushButton::clicked, this, [this] { run(&TLOM01::Button4Click); });
-    connect(ui_->Button5, &QPushButton::clicked, this, [this] { run(&TLOM01::Button5Click); });
-    connect(ui_->Button6, &QPushButton::clicked, this, [this] { run(&TLOM01::Button6Click); });
+    connect(ui_->Quit, &QPushButton::clicked, this, [this] { run(&TLOM01::QuitClick, Effect::None); });
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] {
+        run(&TLOM01::Button1Click, Effect::Changed);
+        showCutNotice();
+    });
+    connect(ui_->Button2, &QPushButton::clicked, this, [this] { run(&TLOM01::Button2Click, Effect::Analysed); });
+    connect(ui_->Button4, &QPushButton::clicked, this, [this] { run(&TLOM01::Button4Click, Effect::Changed); });
+    // Enter in the weave entry box presses Change weave of:.
+    connect(ui_->Edit2, &QLineEdit::returnPressed, ui_->Button4, &QPushButton::click);
+    connect(ui_->Button5, &QPushButton::clicked, this, [this] { run(&TLOM01::Button5Click, Effect::None); });
+    connect(ui_->Button6, &QPushButton::clicked, this, [this] {
+        run(&TLOM01::Button6Click, Effect::Changed);
+        showCutNotice();
+    });
     // Only a choice of an item counts, and choosing the same item again
     // reloads it; typing in the box's edit field does not.
-    connect(ui_->Samples, &QComboBox::activated, this, [this] { run(&TLOM01::SamplesChange); });
+    connect(ui_->Samples, &QComboBox::activated, this, [this] { run(&TLOM01::SamplesChange, Effect::Changed); });
     connect(ui_->SuggestButton, &QPushButton::clicked, this, [this] { startSuggest(); });
+    connect(suggest_, &SuggestRunner::finished, this, &MainWindow::finishSuggest);
     connect(ui_->FigureButton, &QPushButton::clicked, this, [this] { openFigure(); });
 #ifndef CRADLEWISE_HAS_FIGURE
     ui_->FigureButton->hide();
@@ -187,6 +341,19 @@ void MainWindow::refreshFigure() {
     auto* window = qobject_cast<FigureWindow*>(figure_.data());
     if (!window) return;
     const FigureState& st = lom_.state();
+    const QString sample = ui_->Samples->currentText().section(QStringLiteral("  "), 0, 0).trimmed();
+    window->setSuggestedName(sample.isEmpty() ? QStringLiteral("figure") : sample);
+    if (st.CSlen <= 0) {
+        // A plain loop only for a figure the moves have unravelled, and
+        // only when it was a figure at all.
+        if (!unravelled_)
+            window->clearFigure();
+        else if (lastVerdict_ && lastVerdict_->kind == topology::Verdict::NotPlanar)
+            window->setUndrawable(QString::fromUtf8(drawing::kNotPlane));
+        else
+            window->setFigure({}, {}, {});
+        return;
+    }
     std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
     std::vector<int> reversed(st.WeaveDone.begin(),
                               st.WeaveDone.begin() + std::clamp(st.WeaveDoneCount, 0, static_cast<int>(st.WeaveDone.size())));
@@ -199,12 +366,14 @@ void MainWindow::refreshFigure() {
 #endif
 }
 
-void MainWindow::run(void (TLOM01::*handler)()) {
+void MainWindow::run(void (TLOM01::*handler)(), Effect effect) {
     try {
+        const FigureState& st = lom_.state();
+        const std::vector<int> before(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
         (lom_.*handler)();
-        // Help and Quit leave the sequence alone; the others may change it.
-        if (handler != &TLOM01::Button5Click && handler != &TLOM01::QuitClick) {
-            refreshVerdict(handler == &TLOM01::Button2Click);
+        if (effect != Effect::None) {
+            const bool unravelled = effect == Effect::Analysed && !before.empty() && st.CSlen == 0;
+            refreshVerdict(effect, unravelled, before);
             refreshFigure();
         }
     } catch (const std::exception& e) {
@@ -218,6 +387,16 @@ void MainWindow::run(void (TLOM01::*handler)()) {
         } catch (...) {
         }
     }
+    // The sample box shows a name from its first letter.
+    ui_->Samples->lineEdit()->setCursorPosition(0);
+}
+
+void MainWindow::showCutNotice() {
+    const std::string notice = CutNotice(text(Control::Inputpanel));
+    QPalette pal = ui_->Label2->palette();
+    pal.setColor(QPalette::WindowText, notice.empty() ? palette().color(QPalette::WindowText) : QColor(Qt::gray));
+    ui_->Label2->setPalette(pal);
+    ui_->Label2->setText(notice.empty() ? kStartHint : QString::fromStdString(notice));
 }
 
 std::string MainWindow::text(Control c) const {
@@ -234,7 +413,7 @@ std::string MainWindow::text(Control c) const {
 
 void MainWindow::setText(Control c, const std::string& text) {
     switch (c) {
-        case Control::Inputpanel: ui_->Inputpanel->setPlainText(toMemoDocument(text)); break;
+        case Control::Inputpanel: ui_->Inputpanel->setMemoText(toMemoDocument(text)); break;
         case Control::Edit2: ui_->Edit2->setText(qs(text)); break;
         case Control::SeqMemo: ui_->SeqMemo->setPlainText(toMemoDocument(text)); break;
         case Control::WeaveMemo: ui_->WeaveMemo->setPlainText(toMemoDocument(text)); break;
@@ -246,6 +425,7 @@ void MainWindow::setText(Control c, const std::string& text) {
             // A handler's text is not a choice of sample.
             const QSignalBlocker block(ui_->Samples);
             ui_->Samples->setEditText(qs(text));
+            ui_->Samples->lineEdit()->setCursorPosition(0);
             break;
         }
     }
@@ -322,6 +502,16 @@ int MainWindow::messageDialog(const std::string& caption, const std::string& tex
     return pressed == QMessageBox::Ok ? kDialogOk : kDialogCancel;
 }
 
+void MainWindow::showInfoBox(const std::string& caption, const std::string& text) {
+    if (infoHook_) {
+        infoHook_(caption, text);
+        return;
+    }
+    auto box = createMessageBox(boxText(text));
+    box->setWindowTitle(QString::fromStdString(caption));
+    box->exec();
+}
+
 void MainWindow::closeWindow() { close(); }
 
 QPushButton* MainWindow::quitButton() const { return ui_->Quit; }
@@ -332,6 +522,7 @@ QPushButton* MainWindow::helpButton() const { return ui_->Button5; }
 QPushButton* MainWindow::figureButton() const { return ui_->FigureButton; }
 QWidget* MainWindow::figureWindow() const { return figure_.data(); }
 QPushButton* MainWindow::clearButton() const { return ui_->Button6; }
+QLabel* MainWindow::hintLine() const { return ui_->Label2; }
 QPlainTextEdit* MainWindow::inputPanel() const { return ui_->Inputpanel; }
 QLineEdit* MainWindow::edit2() const { return ui_->Edit2; }
 QPlainTextEdit* MainWindow::seqMemo() const { return ui_->SeqMemo; }
@@ -343,14 +534,11 @@ QLineEdit* MainWindow::verdictLine() const { return ui_->VerdictLine; }
 
 // The weave-change search.
 
-void MainWindow::startSuggest() {
-    if (suggestRunning()) return;
-    const FigureState& st = lom_.state();
-    auto state = std::make_shared<const FigureState>(st);
-    std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+bool MainWindow::suggestRunning() const { return suggest_->running(); }
 
+void MainWindow::startSuggest() {
+    if (suggest_->running()) return;
     SuggestOptions options = suggestOptions_;
-    options.cancel = &suggestCancel_;
 #ifdef CRADLEWISE_HAS_VERDICT
     if (verdict_ && verdictAvailable()) {
         options.provenUnknot = [helper = verdictHelper_](const std::vector<int>& reversed) -> std::optional<bool> {
@@ -365,44 +553,16 @@ void MainWindow::startSuggest() {
         };
     }
 #endif
-    suggestCancel_ = false;
-
-    QPointer<QProgressDialog> progress = new QProgressDialog(
-        QStringLiteral("Searching the weave changes that unravel the figure..."), QStringLiteral("Cancel"), 0, 0, this);
-    progress->setWindowTitle(QStringLiteral("Suggest"));
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(400);
-    connect(progress, &QProgressDialog::canceled, this, [this] { suggestCancel_ = true; });
     ui_->SuggestButton->setEnabled(false);
-
-    suggestThread_ = std::thread([this, state, terms, options, progress] {
-        SuggestResult result;
-        try {
-            result = SuggestWeaveChanges(*state, options);
-        } catch (...) {
-            result.outcome = SuggestResult::Outcome::NoneFound;
-            result.cancelled = true;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, result, terms, progress] {
-                if (progress) {
-                    progress->disconnect(this);
-                    progress->deleteLater();
-                }
-                if (suggestThread_.joinable()) suggestThread_.join();
-                finishSuggest(result, terms);
-            },
-            Qt::QueuedConnection);
-    });
+    suggest_->start(lom_.state(), std::move(options));
 }
 
 void MainWindow::finishSuggest(const SuggestResult& result, const std::vector<int>& searchedTerms) {
     ui_->SuggestButton->setEnabled(true);
     const FigureState& st = lom_.state();
-    const std::vector<int> now(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+    const std::vector<int> now(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
     if (now != searchedTerms) {
-        showMessageBox("The sequence changed while the search ran: press Suggest again.");
+        showInfoBox("Suggest", "The sequence changed while the search ran: press Suggest again.");
         return;
     }
     std::string entry;
@@ -413,11 +573,6 @@ void MainWindow::finishSuggest(const SuggestResult& result, const std::vector<in
         if (dialog.exec() == QDialog::Accepted) entry = dialog.chosenEntry();
     }
     if (!entry.empty()) setText(Control::Edit2, entry);
-}
-
-void MainWindow::stopSuggest() {
-    suggestCancel_ = true;
-    if (suggestThread_.joinable()) suggestThread_.join();
 }
 
 // The verdict line.
@@ -441,8 +596,9 @@ void MainWindow::setVerdictEnabled(bool enabled) {
 #endif
     verdictTerms_.clear();
     verdictTicket_ = 0;
+    lastVerdict_.reset();
     ui_->VerdictLine->clear();
-    refreshVerdict(false);
+    refreshVerdict(Effect::Changed, false, {});
 }
 
 void MainWindow::setVerdictHelper(const std::string& path) {
@@ -464,35 +620,81 @@ bool MainWindow::verdictAvailable() const {
 #endif
 }
 
-void MainWindow::refreshVerdict(bool afterAnalysis) {
+void MainWindow::refreshVerdict(Effect effect, bool unravelled, const std::vector<int>& before) {
+    unravelled_ = unravelled;
 #ifdef CRADLEWISE_HAS_VERDICT
     if (!verdict_) return;
     const FigureState& st = lom_.state();
+    if (unravelled) {
+        // The moves took the figure down to no crossings, which proves it an
+        // unknot if it is a figure at all: the verdict on the sequence they
+        // started from says whether it can be drawn in the plane.
+        movesTried_ = true;
+        if (before != verdictTerms_) {
+            verdictTerms_ = before;
+            lastVerdict_.reset();
+            verdictTicket_ = verdict_->request(before);
+        }
+        ui_->VerdictLine->setText(lastVerdict_ ? verdictText(*lastVerdict_) : QStringLiteral("Verdict: working..."));
+        ui_->VerdictLine->setCursorPosition(0);
+        return;
+    }
     if (st.CSlen == 0) {
         verdict_->cancel();
         verdictTerms_.clear();
         verdictTicket_ = 0;
+        lastVerdict_.reset();
         ui_->VerdictLine->clear();
         return;
     }
-    std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+    const bool analysed = effect == Effect::Analysed;
+    std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
     if (terms == verdictTerms_) {
         // Same figure: only the advice may change, with whether the moves
         // have just been tried on it.
-        if (afterAnalysis != verdictAfterAnalysis_) {
-            verdictAfterAnalysis_ = afterAnalysis;
-            if (lastVerdict_)
-                ui_->VerdictLine->setText(QString::fromStdString(topology::describe(*lastVerdict_, !afterAnalysis)));
+        if (analysed != movesTried_) {
+            movesTried_ = analysed;
+            if (lastVerdict_) ui_->VerdictLine->setText(verdictText(*lastVerdict_));
         }
         return;
     }
     verdictTerms_ = terms;
-    verdictAfterAnalysis_ = afterAnalysis;
+    movesTried_ = analysed;
     lastVerdict_.reset();
     ui_->VerdictLine->setText(QStringLiteral("Verdict: working..."));
     verdictTicket_ = verdict_->request(std::move(terms));
 #else
-    (void)afterAnalysis;
+    (void)effect;
+    (void)unravelled;
+    (void)before;
+#endif
+}
+
+QString MainWindow::verdictText(const topology::Verdict& verdict) const {
+#ifdef CRADLEWISE_HAS_VERDICT
+    if (unravelled_) {
+        switch (verdict.kind) {
+            case topology::Verdict::NotPlanar:
+                // What the moves made of it describes no string figure either.
+                return QString::fromStdString(topology::describe(verdict));
+            case topology::Verdict::Undecided:
+                return QString::fromStdString(
+                    "Unknot if it can be drawn in the plane: the moves unravel it, but whether it can be drawn was "
+                    "not decided (" + verdict.method + ").");
+            case topology::Verdict::Unknot:
+            case topology::Verdict::Knotted: break;
+        }
+        topology::Verdict proof;
+        proof.kind = topology::Verdict::Unknot;
+        proof.method = "the moves unravel it";
+        return QString::fromStdString(topology::describe(proof, true));
+    }
+    // Until the moves have been tried and left crossings, nothing is said
+    // about what they cannot do.
+    return QString::fromStdString(topology::describe(verdict, !movesTried_));
+#else
+    (void)verdict;
+    return {};
 #endif
 }
 
@@ -500,8 +702,9 @@ void MainWindow::showVerdict(std::uint64_t ticket, const topology::Verdict& verd
 #ifdef CRADLEWISE_HAS_VERDICT
     if (ticket != verdictTicket_) return;  // a verdict on an earlier sequence
     lastVerdict_ = std::make_shared<topology::Verdict>(verdict);
-    ui_->VerdictLine->setText(QString::fromStdString(topology::describe(verdict, !verdictAfterAnalysis_)));
+    ui_->VerdictLine->setText(verdictText(verdict));
     ui_->VerdictLine->setCursorPosition(0);
+    if (unravelled_) refreshFigure();
 #else
     (void)ticket;
     (void)verdict;

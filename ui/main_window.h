@@ -2,16 +2,16 @@
 // window model so that TLOM01's handlers read and write them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <QString>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include "core/weave_suggest.h"
@@ -25,6 +25,7 @@ class QLineEdit;
 class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
+class QResizeEvent;
 
 namespace Ui {
 class LOM01;
@@ -36,6 +37,8 @@ namespace topology {
 class VerdictService;
 struct Verdict;
 }  // namespace topology
+
+class SuggestRunner;
 
 // Memo texts. The window model's texts join lines with "\r\n"; a text
 // document knows paragraphs and line separators. A "\r\n" (what Enter gives)
@@ -61,6 +64,19 @@ public:
     // result box; returns the entry to put into the weave entry box (empty:
     // none).
     using SuggestHook = std::function<std::string(const SuggestResult& result)>;
+    // Answers a captioned information box of the window's own (not one of
+    // the handlers') instead of a modal box.
+    using InfoBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
+
+    // The designed size, and the smallest size at which every control still
+    // shows; the window can be made larger, and its memos, verdict line and
+    // message line grow with it.
+    static constexpr QSize kDesignedSize{984, 451};
+    static constexpr QSize kMinimumSize{794, 395};
+    // The size the window opens with on a screen of `available` size: the
+    // designed one, made smaller (not below the minimum) where the screen
+    // is smaller than the window at its designed place.
+    static QSize openingSize(const QSize& available);
 
     // Creates the controls from the form, fills the sample list, then runs
     // FormCreate; the window is not yet shown.
@@ -87,10 +103,12 @@ public:
     void setMessageBoxHook(MessageBoxHook hook) { boxHook_ = std::move(hook); }
     void setMessageDialogHook(MessageDialogHook hook) { dialogHook_ = std::move(hook); }
     void setSuggestHook(SuggestHook hook) { suggestHook_ = std::move(hook); }
+    void setInfoBoxHook(InfoBoxHook hook) { infoHook_ = std::move(hook); }
 
-    // The weave-change search runs on a worker thread; these say whether one
+    // The weave-change search runs beside the window; these say whether one
     // runs and let tests shorten its time budget.
-    bool suggestRunning() const { return suggestThread_.joinable(); }
+    bool suggestRunning() const;
+    SuggestRunner& suggestRunner() const { return *suggest_; }
     void setSuggestOptions(SuggestOptions options) { suggestOptions_ = std::move(options); }
 
     // The verdict line: what the stored figure is, from a helper process.
@@ -122,24 +140,46 @@ public:
     QPushButton* suggestButton() const;
     QLineEdit* verdictLine() const;
     QPushButton* figureButton() const;
+    // The small grey line under the message line.
+    QLabel* hintLine() const;
     // The Figure window, once opened (null before).
     QWidget* figureWindow() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // What a handler may have done to the stored figure, as the window is
+    // told by the control that ran it.
+    enum class Effect {
+        None,      // Help, Quit: the figure stays as it is
+        Changed,   // Check Input, a weave change, Clear Input, a sample
+        Analysed,  // Analyse Sequence
+    };
+
     void setUpControls();
+    void setUpToolTips();
     void connectEvents();
     // Runs one handler; nothing it throws gets past the event loop.
-    void run(void (TLOM01::*handler)());
+    void run(void (TLOM01::*handler)(), Effect effect);
+    // Places the controls for the window's present size.
+    void placeControls();
+    // The hint under the message line, after a Check Input.
+    void showCutNotice();
+    void showInfoBox(const std::string& caption, const std::string& text);
 
     // Weave-change search: start it on a copy of the state, and take its
     // outcome back on the UI thread.
     void startSuggest();
     void finishSuggest(const SuggestResult& result, const std::vector<int>& searchedTerms);
-    void stopSuggest();
 
     // Asks for a verdict when the stored sequence changed; empties the line
-    // when none is stored.
-    void refreshVerdict(bool afterAnalysis);
+    // when none is stored. `unravelled`: the analysis just took the figure
+    // `before` down to no crossings.
+    void refreshVerdict(Effect effect, bool unravelled, const std::vector<int>& before);
+    // The line's text for the verdict on the figure it speaks of.
+    QString verdictText(const topology::Verdict& verdict) const;
 
     // Opens the Figure window, and redraws it from the stored sequence.
     void openFigure();
@@ -151,15 +191,19 @@ private:
     MessageBoxHook boxHook_;
     MessageDialogHook dialogHook_;
     SuggestHook suggestHook_;
+    InfoBoxHook infoHook_;
 
     SuggestOptions suggestOptions_;
-    std::thread suggestThread_;
-    std::atomic<bool> suggestCancel_{false};
+    SuggestRunner* suggest_ = nullptr;
+
+    // Where each control of the form was designed to be.
+    std::vector<std::pair<QWidget*, QRect>> designed_;
 
     std::unique_ptr<topology::VerdictService> verdict_;
     std::uint64_t verdictTicket_ = 0;
     std::vector<int> verdictTerms_;  // the sequence the line speaks of
-    bool verdictAfterAnalysis_ = false;
+    bool movesTried_ = false;        // the analysis has run on it and left terms
+    bool unravelled_ = false;        // the analysis took it down to no crossings
     std::shared_ptr<topology::Verdict> lastVerdict_;
     std::string verdictHelper_;
     QPointer<QWidget> figure_;

@@ -4,10 +4,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace cw {
 namespace {
+
+constexpr const char* kGeometryKey = "SuggestDialog/geometry";
+
+QSettings settings() { return QSettings(QStringLiteral("Cradlewise"), QStringLiteral("Cradlewise")); }
 
 QListWidget* listOf(const std::vector<std::vector<int>>& sets, QWidget* parent) {
     auto* list = new QListWidget(parent);
@@ -60,6 +65,14 @@ SuggestDialog::SuggestDialog(const SuggestResult& result, QWidget* parent) : QDi
         accept();
     });
     if (result.sets.empty()) unknots_->setCurrentRow(0);
+
+    const QByteArray geometry = settings().value(QLatin1String(kGeometryKey)).toByteArray();
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
+}
+
+void SuggestDialog::done(int result) {
+    settings().setValue(QLatin1String(kGeometryKey), saveGeometry());
+    QDialog::done(result);
 }
 
 std::string SuggestDialog::chosenEntry() const {

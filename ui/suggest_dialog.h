@@ -26,6 +26,9 @@ public:
     QListWidget* unknotList() const { return unknots_; }
     QPushButton* useButton() const { return use_; }
 
+    // Closing keeps the box's size and place for the next one.
+    void done(int result) override;
+
 private:
     QListWidget* working_ = nullptr;
     QListWidget* unknots_ = nullptr;

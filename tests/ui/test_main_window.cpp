@@ -47,6 +47,7 @@ struct Fixture {
 
     Fixture() {
         w->setMessageBoxHook([this](const std::string& t) { boxes.push_back(t); });
+        w->setInfoBoxHook([this](const std::string& c, const std::string& t) { boxes.push_back(c + ": " + t); });
         w->setMessageDialogHook([this](const std::string& c, const std::string& t) {
             dialogs.push_back({c, t, w->text(Control::SeqMemo)});
             if (answers.empty()) return cw::kDialogOk;
@@ -122,7 +123,9 @@ void MainWindowTest::windowDesign() {
     QCOMPARE(w.objectName(), QStringLiteral("LOM01"));
     QCOMPARE(w.pos(), QPoint(19, 80));
     QCOMPARE(w.size(), QSize(984, 451));
-    QCOMPARE(w.minimumSize(), w.maximumSize());
+    // It opens at its designed size and can be made larger or smaller.
+    QVERIFY(w.minimumSize().width() < 984 && w.minimumSize().height() < 451);
+    QVERIFY(w.maximumSize().width() > 984 && w.maximumSize().height() > 451);
 }
 
 void MainWindowTest::controlDesign_data() {
@@ -614,7 +617,7 @@ void MainWindowTest::suggestOnASequenceChangedMeanwhile() {
     f.click(f.w->checkButton());
     QTRY_VERIFY(!f.w->suggestRunning());
     QTRY_COMPARE(f.boxes.size(), std::size_t(1));
-    QCOMPARE(f.boxes[0], std::string("The sequence changed while the search ran: press Suggest again."));
+    QCOMPARE(f.boxes[0], std::string("Suggest: The sequence changed while the search ran: press Suggest again."));
     QCOMPARE(shown, 0);
     QCOMPARE(f.t(Control::Edit2), std::string());
 }
@@ -643,8 +646,8 @@ void MainWindowTest::verdictLine() {
     const QString shown = line->text();
     f.click(f.w->helpButton());
     QCOMPARE(line->text(), shown);
-    // Reversing crossing 1 gives an unknot; the analysis then unravels it
-    // and, with no sequence left, the line empties.
+    // Reversing crossing 1 gives an unknot; the analysis then unravels it,
+    // which proves it.
     f.choose(0);
     f.click(f.w->checkButton());
     f.type(Control::Edit2, "1");
@@ -652,7 +655,7 @@ void MainWindowTest::verdictLine() {
     QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("Unknot")), 15000);
     f.click(f.w->analyseButton());
     QCOMPARE(f.t(Control::Label8), kUnravels);
-    QCOMPARE(line->text(), QString());
+    QCOMPARE(line->text(), QStringLiteral("Unknot [the moves unravel it]."));
     // Reversing crossing 5 instead leaves a knot the moves cannot touch.
     f.choose(0);
     f.click(f.w->checkButton());
@@ -680,12 +683,12 @@ void MainWindowTest::verdictFollowsTheLatestSequence() {
     QTRY_VERIFY_WITH_TIMEOUT(!line->text().contains(QStringLiteral("working")), 15000);
     QVERIFY2(line->text().startsWith(QStringLiteral("Knotted, figure-eight knot (4_1)")),
              qPrintable(line->text()));
-    // An analysis that empties the sequence empties the line.
+    // An analysis that empties the sequence proves an unknot.
     f.choose(5);
     f.click(f.w->checkButton());
     f.click(f.w->analyseButton());
     QCOMPARE(f.t(Control::Label8), kUnravels);
-    QCOMPARE(line->text(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("Unknot [the moves unravel it]."), 15000);
 #else
     QSKIP("built without the verdict helper");
 #endif

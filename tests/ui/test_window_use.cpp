@@ -1,0 +1,494 @@
+// The main window as a new user meets it: the Suggest progress box, the
+// verdict line after an analysis, long entries and inputs, the sample box,
+// Enter in the weave entry, resizing, the hint line, tooltips, the icon and
+// the remembered place of the Suggest box.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest>
+
+#include "core/plain_model.h"
+#include "ui/catalogue.h"
+#include "ui/lom01.h"
+#include "ui/main_window.h"
+#include "ui/suggest_dialog.h"
+#include "ui/suggest_runner.h"
+
+using cw::Control;
+using cw::MainWindow;
+
+namespace {
+
+const std::string kUnravels = "UNRAVELS (with any weave changes applied) TO AN OPEN LOOP";
+
+// A shown window whose boxes are recorded instead of opened.
+struct Fixture {
+    std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>();
+    std::vector<std::string> boxes;
+    std::vector<std::pair<std::string, std::string>> infoBoxes;
+
+    explicit Fixture(bool verdict = false) {
+        w->setMessageBoxHook([this](const std::string& t) { boxes.push_back(t); });
+        w->setInfoBoxHook([this](const std::string& c, const std::string& t) { infoBoxes.emplace_back(c, t); });
+        if (!verdict) w->setVerdictEnabled(false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void type(const std::string& text) { w->setText(Control::Inputpanel, text); }
+    void load(int item) {
+        w->samples()->setCurrentIndex(item);
+        emit w->samples()->activated(item);
+    }
+    void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    std::string t(Control c) const { return w->text(c); }
+};
+
+// Every progress box the window has, shown or not.
+QList<QProgressDialog*> progressBoxes(const QWidget& w) { return w.findChildren<QProgressDialog*>(); }
+
+bool anyVisible(const QList<QProgressDialog*>& boxes) {
+    for (const QProgressDialog* b : boxes)
+        if (b->isVisible()) return true;
+    return false;
+}
+
+// A figure whose weave search runs for a good while: a chain of trefoils,
+// each needing a weave change of its own.
+std::string trefoilChain(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        const int a = 3 * i + 1, b = a + 1, c = a + 2;
+        out += std::to_string(a) + " " + std::to_string(-b) + " " + std::to_string(c) + " " + std::to_string(-a) +
+               " " + std::to_string(b) + " " + std::to_string(-c) + " ";
+    }
+    return out;
+}
+
+}  // namespace
+
+class WindowUseTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void progressBoxNeverOutlivesTheSearch();
+    void progressBoxShowsSoonOnALongSearch();
+    void changedSequenceBoxHasItsOwnCaption();
+    void verdictLineAfterAnAnalysis_data();
+    void verdictLineAfterAnAnalysis();
+    void longWeaveEntryIsTakenWhole();
+    void longInputLineStaysResponsive();
+    void sampleNamesShowFromTheFirstLetter();
+    void enterInTheWeaveEntryChangesTheWeave();
+    void windowGrowsAndShrinks();
+    void openingSizeFitsTheScreen_data();
+    void openingSizeFitsTheScreen();
+    void hintLineSaysWhatWasNotRead_data();
+    void hintLineSaysWhatWasNotRead();
+    void everyControlHasATooltipThatLeavesTheMessageLineFree();
+    void windowIcon();
+    void suggestBoxRemembersItsPlace();
+};
+
+void WindowUseTest::initTestCase() {
+    // Settings go to a directory of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings(QStringLiteral("Cradlewise"), QStringLiteral("Cradlewise")).clear();
+}
+
+void WindowUseTest::progressBoxNeverOutlivesTheSearch() {
+    // LOM Figure 1: the result comes within a moment and its box stays open
+    // (a nested event loop, as a modal box has) for longer than the
+    // progress box's delay. No progress box may show up meanwhile, nor
+    // after the box closes; the same with no sequence stored.
+    for (bool stored : {true, false}) {
+        Fixture f;
+        bool sawProgress = false;
+        int results = 0;
+        f.w->setSuggestHook([&](const cw::SuggestResult&) {
+            ++results;
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] { sawProgress |= anyVisible(progressBoxes(*f.w)); });
+            poll.start(50);
+            QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+            loop.exec();
+            return std::string();
+        });
+        if (stored) {
+            f.load(0);
+            f.click(f.w->checkButton());
+        }
+        f.click(f.w->suggestButton());
+        QTRY_COMPARE(results, 1);
+        QVERIFY(!sawProgress);
+        QTest::qWait(int(cw::SuggestRunner::kProgressDelay.count()) * 2);
+        QVERIFY(!anyVisible(progressBoxes(*f.w)));
+        QVERIFY(progressBoxes(*f.w).isEmpty());
+        QVERIFY(f.w->suggestButton()->isEnabled());
+    }
+}
+
+void WindowUseTest::progressBoxShowsSoonOnALongSearch() {
+    Fixture f;
+    cw::SuggestOptions slow;
+    slow.budget = std::chrono::milliseconds(3000);
+    f.w->setSuggestOptions(slow);
+    int results = 0;
+    f.w->setSuggestHook([&](const cw::SuggestResult&) {
+        ++results;
+        // The progress box is gone before the result is shown.
+        if (anyVisible(progressBoxes(*f.w))) results = -100;
+        return std::string();
+    });
+    f.type(trefoilChain(30));
+    f.click(f.w->checkButton());
+    QCOMPARE(f.t(Control::Label8), std::string());
+    QElapsedTimer clock;
+    clock.start();
+    f.click(f.w->suggestButton());
+    QTRY_VERIFY_WITH_TIMEOUT(anyVisible(progressBoxes(*f.w)), 2000);
+    QVERIFY2(clock.elapsed() < 700, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(f.w->suggestRunning());
+    // Cancel ends the search at once, and the box with it.
+    QProgressDialog* box = progressBoxes(*f.w).value(0);
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Suggest"));
+    QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(results, 1, 2000);
+    QVERIFY(!f.w->suggestRunning());
+    QVERIFY(progressBoxes(*f.w).isEmpty());
+}
+
+void WindowUseTest::changedSequenceBoxHasItsOwnCaption() {
+    Fixture f;
+    f.w->setSuggestHook([](const cw::SuggestResult&) { return std::string(); });
+    f.load(1);
+    f.click(f.w->checkButton());
+    f.click(f.w->suggestButton());
+    f.load(5);
+    f.click(f.w->checkButton());
+    QTRY_VERIFY(!f.w->suggestRunning());
+    QTRY_COMPARE(f.infoBoxes.size(), std::size_t(1));
+    QCOMPARE(f.infoBoxes[0].first, std::string("Suggest"));
+    QCOMPARE(f.infoBoxes[0].second, std::string("The sequence changed while the search ran: press Suggest again."));
+    QVERIFY(f.boxes.empty());
+}
+
+void WindowUseTest::verdictLineAfterAnAnalysis_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("weave");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("before");  // the line after Check Input (and the weave change)
+    QTest::addColumn<QString>("after");   // the line after Analyse Sequence
+    const QString unravels = QString::fromStdString(kUnravels);
+    const QString notPlanar =
+        QStringLiteral("Not planar: no drawing in the plane has its crossings in this order, so it describes no "
+                       "string figure");
+    QTest::newRow("not planar, unravelled") << "1 2 3 -1 4 -5 -2 -4 5 -3" << "" << unravels << notPlanar << notPlanar;
+    QTest::newRow("unknot, unravelled") << "-1 -2 2 1" << "" << unravels << "Unknot"
+                                        << "Unknot [the moves unravel it].";
+    QTest::newRow("weave change, unravelled") << "3 -4 -5 -2 1 -3 4 5 2 -1" << "1" << unravels << "Unknot"
+                                              << "Unknot [the moves unravel it].";
+    QTest::newRow("trefoil, left") << "1 -2 3 -1 2 -3" << ""
+                                   << "Try changing the weave of reversible groups"
+                                   << "Knotted, trefoil (3_1)" << "Knotted, trefoil (3_1)";
+}
+
+void WindowUseTest::verdictLineAfterAnAnalysis() {
+#ifdef CRADLEWISE_VERDICT_HELPER
+    QFETCH(QString, input);
+    QFETCH(QString, weave);
+    QFETCH(QString, message);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    Fixture f(true);
+    f.w->setVerdictHelper(CRADLEWISE_VERDICT_HELPER);
+    QLineEdit* line = f.w->verdictLine();
+    f.type(input.toStdString());
+    f.click(f.w->checkButton());
+    if (!weave.isEmpty()) {
+        f.w->edit2()->setText(weave);
+        f.click(f.w->weaveButton());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!line->text().contains(QStringLiteral("working")), 15000);
+    QVERIFY2(line->text().startsWith(before), qPrintable(line->text()));
+    f.click(f.w->analyseButton());
+    QCOMPARE(QString::fromStdString(f.t(Control::Label8)), message);
+    QTRY_VERIFY_WITH_TIMEOUT(!line->text().contains(QStringLiteral("working")), 15000);
+    QVERIFY2(line->text().startsWith(after), qPrintable(line->text()));
+    // Clear Input leaves no figure, and no verdict.
+    f.click(f.w->clearButton());
+    QCOMPARE(line->text(), QString());
+#else
+    QSKIP("built without the verdict helper");
+#endif
+}
+
+void WindowUseTest::longWeaveEntryIsTakenWhole() {
+    // The window and the plain model take the same entry the same way.
+    const std::string entry = std::string(32767, ' ') + "2";
+    Fixture f;
+    f.type("1 -2 3 -1 2 -3");
+    f.click(f.w->checkButton());
+    f.w->edit2()->setText(QString::fromStdString(entry));
+    QCOMPARE(f.t(Control::Edit2), entry);
+    f.click(f.w->weaveButton());
+
+    cw::PlainModel plain;
+    cw::TLOM01 lom(plain);
+    lom.FormCreate();
+    plain.setText(Control::Inputpanel, "1 -2 3 -1 2 -3");
+    lom.Button1Click();
+    plain.setText(Control::Edit2, entry);
+    lom.Button4Click();
+
+    QCOMPARE(f.t(Control::SeqMemo), plain.text(Control::SeqMemo));
+    QCOMPARE(f.t(Control::WeaveMemo), std::string("2 "));
+    QCOMPARE(f.t(Control::WeaveMemo), plain.text(Control::WeaveMemo));
+    QCOMPARE(f.t(Control::Label8), plain.text(Control::Label8));
+}
+
+void WindowUseTest::longInputLineStaysResponsive() {
+    // A megabyte on one line, pasted in: laid out in time that grows with
+    // its length (wrapping at word boundaries took the square of it, many
+    // seconds), checked and refused at once.
+    Fixture f;
+    QApplication::clipboard()->setText(QString(1 << 20, u'-'));
+    QElapsedTimer clock;
+    clock.start();
+    f.w->inputPanel()->setFocus();
+    f.w->inputPanel()->paste();
+    QApplication::processEvents();
+    const qint64 pasted = clock.elapsed();
+    QCOMPARE(f.w->inputPanel()->document()->characterCount(), (1 << 20) + 1);
+    QVERIFY2(pasted < 5000, qPrintable(QString::number(pasted)));
+    clock.restart();
+    f.click(f.w->checkButton());
+    QApplication::processEvents();
+    QCOMPARE(f.t(Control::Label8), std::string("SEQUENCE INVALID:  -- is not permitted"));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    clock.restart();
+    f.click(f.w->clearButton());
+    QApplication::processEvents();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // A sequence of the usual size wraps between its terms again.
+    f.type("1 -1");
+    QCOMPARE(f.w->inputPanel()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qInfo("paste and layout of 1 MB: %lld ms", pasted);
+}
+
+void WindowUseTest::sampleNamesShowFromTheFirstLetter() {
+    Fixture f;
+    QLineEdit* edit = f.w->samples()->lineEdit();
+    for (int item : {3, 8, 10, 12}) {
+        f.load(item);
+        // Focus goes elsewhere, as when the user presses Check Input.
+        f.click(f.w->checkButton());
+        QCOMPARE(edit->text().toStdString(), std::string(cw::kSampleItems[std::size_t(item)]));
+        QCOMPARE(edit->cursorPosition(), 0);
+        // The first letter is drawn at the left of the field.
+        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(cursor.left() < edit->fontMetrics().horizontalAdvance(edit->text().left(1)));
+    }
+}
+
+void WindowUseTest::enterInTheWeaveEntryChangesTheWeave() {
+    Fixture f;
+    f.type("1 -2 3 -1 2 -3");
+    f.click(f.w->checkButton());
+    f.w->edit2()->setFocus();
+    QTest::keyClicks(f.w->edit2(), "2");
+    QTest::keyClick(f.w->edit2(), Qt::Key_Return);
+    QCOMPARE(f.t(Control::WeaveMemo), std::string("2 "));
+    QCOMPARE(f.t(Control::SeqMemo), std::string("1 2 3 -1 -2 -3 "));
+    // The keypad's Enter too.
+    f.w->edit2()->setText(QStringLiteral("3"));
+    QTest::keyClick(f.w->edit2(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(f.t(Control::WeaveMemo), std::string("2 3 "));
+}
+
+void WindowUseTest::windowGrowsAndShrinks() {
+    Fixture f;
+    MainWindow& w = *f.w;
+    QCOMPARE(w.size(), MainWindow::kDesignedSize);
+    QVERIFY(w.maximumWidth() > 2000 && w.maximumHeight() > 2000);
+    QCOMPARE(w.minimumSize(), MainWindow::kMinimumSize);
+
+    const auto geometryOf = [&](const char* name) { return w.findChild<QWidget*>(name)->geometry(); };
+    const QStringList names = {"Quit",    "Inputpanel", "Button1", "Button2",  "SuggestButton", "VerdictLine",
+                               "Button4", "Edit2",      "Label3",  "Label5",   "Bevel4",        "Messages",
+                               "Input",   "Sequence",   "Button5", "FigureButton", "Button6",   "Label9",
+                               "SeqMemo", "WeaveMemo",  "Samples", "Label1"};
+    std::map<QString, QRect> designed;
+    for (const QString& n : names) designed[n] = geometryOf(n.toLatin1().constData());
+
+    // Larger: the memos, the verdict line and the message frame widen, the
+    // memos grow taller, the right-hand controls follow the right edge.
+    w.resize(1300, 651);
+    QTRY_COMPARE(w.size(), QSize(1300, 651));
+    for (const char* grows : {"Inputpanel", "SeqMemo", "VerdictLine", "Bevel4", "WeaveMemo"})
+        QCOMPARE(geometryOf(grows).width(), designed[grows].width() + 316);
+    QCOMPARE(geometryOf("Inputpanel").height() + geometryOf("SeqMemo").height(),
+             designed["Inputpanel"].height() + designed["SeqMemo"].height() + 200);
+    for (const char* right : {"Quit", "Button5", "FigureButton", "Button6"})
+        QCOMPARE(geometryOf(right).right(), 1300 - (984 - 1 - designed[right].right()) - 1);
+    QCOMPARE(geometryOf("Button2").top(), designed["Button2"].top() + 200);
+    QCOMPARE(geometryOf("Bevel4").bottom(), designed["Bevel4"].bottom() + 200);
+    // Back at the designed size, everything is where it was designed.
+    w.resize(MainWindow::kDesignedSize);
+    QTRY_COMPARE(w.size(), MainWindow::kDesignedSize);
+    for (const QString& n : names) QCOMPARE(geometryOf(n.toLatin1().constData()), designed[n]);
+
+    // At the smallest size every control shows whole, and none covers another.
+    w.resize(MainWindow::kMinimumSize);
+    QTRY_COMPARE(w.size(), MainWindow::kMinimumSize);
+    for (const QString& n : names) {
+        const QRect g = geometryOf(n.toLatin1().constData());
+        QVERIFY2(w.rect().contains(g), qPrintable(n));
+        QVERIFY2(g.width() >= 20 && g.height() >= 10, qPrintable(n));
+        for (const QString& m : names) {
+            if (m == n || n == "Bevel4" || m == "Bevel4") continue;  // the frame holds the message line
+            QVERIFY2(!g.intersects(geometryOf(m.toLatin1().constData())), qPrintable(n + " / " + m));
+        }
+    }
+}
+
+void WindowUseTest::openingSizeFitsTheScreen_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("opens");
+    QTest::newRow("large screen") << QSize(1920, 1080) << MainWindow::kDesignedSize;
+    QTest::newRow("exactly enough") << QSize(984 + 19 + 16, 451 + 80 + 32) << MainWindow::kDesignedSize;
+    // 1400 pixels at a scale factor of 1.5.
+    QTest::newRow("scaled") << QSize(933, 576) << QSize(933 - 19 - 16, 451);
+    QTest::newRow("tiny") << QSize(640, 400) << MainWindow::kMinimumSize;
+}
+
+void WindowUseTest::openingSizeFitsTheScreen() {
+    QFETCH(QSize, screen);
+    QFETCH(QSize, opens);
+    QCOMPARE(MainWindow::openingSize(screen), opens);
+}
+
+void WindowUseTest::hintLineSaysWhatWasNotRead_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("grey");
+    const QString start =
+        QStringLiteral("To start, pick a sample or type a sequence in Input, then press Check Input.");
+    QTest::newRow("cut") << "1 -1 2 -2 x 7" << "Read up to the x in column 11; the rest was ignored." << true;
+    QTest::newRow("refused after the cut") << "1 -1 2 x -2"
+                                           << "Read up to the x in column 8; the rest was ignored." << true;
+    QTest::newRow("nothing cut") << "1 -1 2 -2" << start << false;
+    QTest::newRow("only spaces and Enter cut") << "1 -1 2 -2 \r\n  " << start << false;
+}
+
+void WindowUseTest::hintLineSaysWhatWasNotRead() {
+    QFETCH(QString, input);
+    QFETCH(QString, hint);
+    QFETCH(bool, grey);
+    Fixture f;
+    const std::string message = f.t(Control::Label8);
+    f.type(input.toStdString());
+    f.click(f.w->checkButton());
+    QCOMPARE(f.w->hintLine()->text(), hint);
+    const QColor shown = f.w->hintLine()->palette().color(QPalette::WindowText);
+    QCOMPARE(shown == QColor(Qt::gray), grey);
+    // Never in the message line itself.
+    QVERIFY(!f.w->label8()->text().contains(QStringLiteral("Read up to")));
+    // Clear Input brings the start hint back.
+    f.click(f.w->clearButton());
+    QVERIFY(f.w->hintLine()->text().startsWith(QStringLiteral("To start")));
+    (void)message;
+}
+
+void WindowUseTest::everyControlHasATooltipThatLeavesTheMessageLineFree() {
+    Fixture f;
+    const char* controls[] = {"Inputpanel", "Button1", "Samples",   "Button6",     "SeqMemo",
+                              "Button2",    "SuggestButton", "Button4", "Edit2", "WeaveMemo",
+                              "VerdictLine", "FigureButton", "Button5", "Quit",  "Label8"};
+    auto* bevel = f.w->findChild<QWidget*>("Bevel4");
+    const QRect message(bevel->mapToGlobal(QPoint(0, 0)), bevel->size());
+    for (const char* name : controls) {
+        auto* c = f.w->findChild<QWidget*>(name);
+        QVERIFY2(c && !c->toolTip().isEmpty(), name);
+        // The pointer rests low on the control, just above the message line
+        // for those next to it.
+        const QPoint local(c->width() / 2, c->height() - 2);
+        QHelpEvent event(QEvent::ToolTip, local, c->mapToGlobal(local));
+        QApplication::sendEvent(c, &event);
+        QWidget* tip = nullptr;
+        QTRY_VERIFY2((tip = [] {
+                          for (QWidget* t : QApplication::topLevelWidgets())
+                              if (t->inherits("QTipLabel") && t->isVisible()) return t;
+                          return static_cast<QWidget*>(nullptr);
+                      }()) != nullptr,
+                     name);
+        QCOMPARE(static_cast<QLabel*>(tip)->text(), c->toolTip());
+        QVERIFY2(!tip->geometry().intersects(message),
+                 qPrintable(QStringLiteral("%1: tip %2,%3 %4x%5").arg(name).arg(tip->x()).arg(tip->y())
+                                .arg(tip->width()).arg(tip->height())));
+        const QPointer<QWidget> shown = tip;
+        QToolTip::hideText();
+        QTRY_VERIFY(!shown || !shown->isVisible());
+    }
+    // The trace codes are explained where they are typed.
+    const QString weaveTip = f.w->edit2()->toolTip();
+    QVERIFY(weaveTip.contains(QStringLiteral("\"+\"")) && weaveTip.contains(QStringLiteral("\"-\"")));
+}
+
+void WindowUseTest::windowIcon() {
+    Fixture f;
+    const QIcon icon = f.w->windowIcon();
+    QVERIFY(!icon.isNull());
+    const QImage image = icon.pixmap(64, 64).toImage();
+    QVERIFY(!image.isNull());
+    // Something is drawn: not one colour all over.
+    bool varied = false;
+    for (int y = 0; y < image.height() && !varied; ++y)
+        for (int x = 0; x < image.width() && !varied; ++x) varied = image.pixel(x, y) != image.pixel(0, 0);
+    QVERIFY(varied);
+}
+
+void WindowUseTest::suggestBoxRemembersItsPlace() {
+    cw::SuggestResult r;
+    r.outcome = cw::SuggestResult::Outcome::Found;
+    r.sets = {{1}};
+    const QRect chosen(130, 140, 420, 330);
+    {
+        cw::SuggestDialog d(r);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.setGeometry(chosen);
+        QTRY_COMPARE(d.geometry(), chosen);
+        d.reject();
+    }
+    cw::SuggestDialog again(r);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.size(), chosen.size());
+    // The place, to within the frame the platform puts round it.
+    QVERIFY2((again.pos() - chosen.topLeft()).manhattanLength() <= 6,
+             qPrintable(QStringLiteral("%1,%2").arg(again.pos().x()).arg(again.pos().y())));
+}
+
+QTEST_MAIN(WindowUseTest)
+#include "test_window_use.moc"

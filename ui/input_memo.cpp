@@ -1,0 +1,25 @@
+#include "ui/input_memo.h"
+
+#include <QMimeData>
+#include <QTextDocument>
+#include <QTextOption>
+
+namespace cw {
+
+void InputMemo::wrapFor(qsizetype length) {
+    const auto mode = length > kLongText ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode) setWordWrapMode(mode);
+}
+
+void InputMemo::setMemoText(const QString& text) {
+    wrapFor(text.size());
+    setPlainText(text);
+}
+
+void InputMemo::insertFromMimeData(const QMimeData* source) {
+    // The layout runs as the text goes in: choose the wrapping before.
+    if (source && source->hasText()) wrapFor(document()->characterCount() + source->text().size());
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+}  // namespace cw
