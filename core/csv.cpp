@@ -103,6 +103,8 @@ std::optional<Table> read(std::string_view text, Error& error) {
     }
     const std::size_t n = text.size();
     bool haveHeader = false;
+    std::size_t counted = i;  // line breaks before this offset are counted in `line`
+    int line = 1;
     while (i < n) {
         // A line with nothing on it.
         if (isBreak(text[i])) {
@@ -151,7 +153,14 @@ std::optional<Table> read(std::string_view text, Error& error) {
             }
             break;
         }
-        const Error where = at(text, recordStart, "");
+        // Lines are counted from the last record on, not from the start.
+        for (; counted < recordStart; ++counted) {
+            const char c = text[counted];
+            if (c == '\n' || (c == '\r' && !(counted + 1 < n && text[counted + 1] == '\n'))) ++line;
+        }
+        Error where;
+        where.line = line;
+        where.column = 1;
         if (i < n) i += (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
         if (!haveHeader) {
             table.header = std::move(record);

@@ -25,6 +25,7 @@
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QTimer>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -411,6 +412,7 @@ void CollectionWindow::updateTitle() {
 void CollectionWindow::newCollection() {
     ++generation_;
     pendingBatches_ = 0;
+    analysisQueued_ = false;
     if (verdictProcess_) verdictProcess_->kill();
     model_->reset({"name", "sequence"}, 0, 1, {});
     fileName_.clear();
@@ -458,7 +460,13 @@ bool CollectionWindow::openFile(const QString& path) {
     rememberRecent(path);
     showMessage(QStringLiteral("%1: %2 figures").arg(QFileInfo(path).fileName()).arg(model_->rows()), false);
     rebuildGroups();
-    startAnalysis(0);
+    // The table is shown first; the analysis starts from the event loop.
+    analysisQueued_ = true;
+    QTimer::singleShot(0, this, [this, generation = generation_] {
+        if (generation != generation_) return;
+        analysisQueued_ = false;
+        startAnalysis(0);
+    });
     return true;
 }
 
@@ -614,7 +622,7 @@ void CollectionWindow::rebuildGroups() {
 
 // --- background work ---------------------------------------------------------
 
-bool CollectionWindow::analysisRunning() const { return pendingBatches_ > 0; }
+bool CollectionWindow::analysisRunning() const { return analysisQueued_ || pendingBatches_ > 0; }
 bool CollectionWindow::verdictsRunning() const { return verdictProcess_ && verdictProcess_->state() != QProcess::NotRunning; }
 
 void CollectionWindow::startAnalysis(int firstRow) {
@@ -720,7 +728,7 @@ void CollectionWindow::verdictDone() {
         const auto& row = model_->row(r);
         more = row.analysis && row.analysis->accepted && row.verdict.isEmpty();
     }
-    if (more && pendingBatches_ == 0)
+    if (more && !analysisRunning())
         startVerdicts();
     else if (!more)
         emit verdictsFinished();

@@ -166,6 +166,7 @@ private:
     // of the collection it was started for (Open and New start a new one).
     quint64 generation_ = 0;
     int pendingBatches_ = 0;
+    bool analysisQueued_ = false;  // openFile has asked for it; not started yet
 
     // The verdict process and the rows it was given, in order.
     QPointer<QProcess> verdictProcess_;
