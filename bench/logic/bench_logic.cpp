@@ -13,7 +13,7 @@
 // mixed in.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -37,7 +37,13 @@ namespace {
 
 using cw::corpus::Kind;
 using cw::corpus::Sequence;
-using Clock = std::chrono::steady_clock;
+// The analysis and the simplifier are timed on this thread's CPU clock: the
+// machine is shared, and wall time counts the other programs' turns.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 const char* const kKindNames[] = {"unknot50", "unknot100", "unknot200", "knot100", "hard200"};
 
@@ -52,8 +58,6 @@ const std::vector<Sequence>& corpusOf(Kind kind) {
     }
     return it->second;
 }
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // A figure checked once, to be copied before each timed analysis.
 template <typename State, typename Check>
@@ -120,10 +124,9 @@ void analyse(benchmark::State& state, Check check, Analyse run) {
     int unravelled = 0;
     for (auto _ : state) {
         State st = figures[next];
-        const auto start = Clock::now();
+        const double start = threadSeconds();
         run(st, win);
-        const auto stop = Clock::now();
-        state.SetIterationTime(seconds(start, stop));
+        state.SetIterationTime(threadSeconds() - start);
         unravelled += st.CSlen == 0;
         next = (next + 1) % figures.size();
     }

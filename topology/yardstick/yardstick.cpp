@@ -1,6 +1,6 @@
 #include "topology/yardstick/yardstick.h"
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -19,6 +19,14 @@ std::vector<int> relabelled(const std::vector<int>& sequence) {
         out.push_back(t > 0 ? it->second : -it->second);
     }
     return out;
+}
+
+// This thread's CPU time: the machine may be shared, and wall time would
+// count the other programs' turns.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 }  // namespace
@@ -46,10 +54,9 @@ std::size_t Diagram::crossings() const { return impl_->link.size(); }
 
 Diagram::Simplified Diagram::simplifyCopy() const {
     regina::Link copy = impl_->link;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     copy.intelligentSimplify();
-    const auto stop = std::chrono::steady_clock::now();
-    return {copy.size(), std::chrono::duration<double>(stop - start).count()};
+    return {copy.size(), threadSeconds() - start};
 }
 
 std::size_t readOnly(const std::vector<int>& sequence) {

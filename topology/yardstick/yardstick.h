@@ -24,7 +24,7 @@ public:
 
     // Simplifies a copy of the diagram with Regina's greedy simplifier; the
     // copy is made before the clock starts. Returns the crossings left and
-    // the seconds the simplifier took.
+    // the seconds of this thread's CPU time the simplifier took.
     struct Simplified {
         std::size_t crossings = 0;
         double seconds = 0;
