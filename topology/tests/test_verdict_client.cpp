@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -339,6 +340,52 @@ TEST(VerdictClient, LargeKnotsAreSettledWithinASecond) {
         EXPECT_LT(t.elapsed(), 1000);
         EXPECT_EQ(v.kind, Verdict::Knotted) << v.method;
         EXPECT_EQ(v.method, "its determinant is not 1");
+    }
+}
+
+// The helper's own protocol: one verdict line for each line read, in order,
+// whatever the line holds, and status 0 at the end of the input.
+TEST(VerdictHelper, AnswersEachLineInTurn) {
+    struct Case {
+        QByteArray line;
+        const char* answer;  // the start of the verdict line
+    };
+    const Case cases[] = {
+        {"3 -4 -5 -2 1 -3 4 5 2 -1", "knotted\t3\t3_1\t"},
+        {"1 x -1", "undecided\t-1\t\tcould not read the sequence"},
+        {"", "undecided\t-1\t\tno sequence"},
+        {"\t-1  -2 2\t1\r", "unknot\t0\t\t"},
+        {QByteArray("1 -1 ").repeated(14000), "undecided\t-1\t\tcould not read the sequence"},  // too long
+        {"99999999999 -99999999999", "undecided\t-1\t\tcould not read the sequence"},
+        {"1 -1", "unknot\t0\t\t"},
+    };
+    QProcess helper;
+    helper.start(CW_VERDICT_HELPER, {"--budget-ms", "5000"});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    QByteArray input;
+    for (const auto& c : cases) input += c.line + '\n';
+    helper.write(input);
+    helper.closeWriteChannel();
+    ASSERT_TRUE(helper.waitForFinished(20000));
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
+    const QList<QByteArray> lines = helper.readAllStandardOutput().split('\n');
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(cases)) + 1);  // and the empty rest
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].answer);
+        const QByteArray& line = lines[static_cast<qsizetype>(i)];
+        EXPECT_TRUE(line.startsWith(cases[i].answer)) << line.toStdString();
+    }
+    EXPECT_TRUE(lines.back().isEmpty());
+
+    // A wrong command line is refused with status 2.
+    for (const QStringList& args :
+         {QStringList{"--budget-ms", "0"}, QStringList{"--budget-ms", "x"}, QStringList{"-v"}}) {
+        QProcess bad;
+        bad.start(CW_VERDICT_HELPER, args);
+        ASSERT_TRUE(bad.waitForFinished(5000));
+        EXPECT_EQ(bad.exitCode(), 2);
+        EXPECT_TRUE(bad.readAllStandardOutput().isEmpty());
     }
 }
 
