@@ -218,7 +218,13 @@ void testPair(Builder& g, int a, int b, std::vector<Meeting>& out) {
         auto coord = [&](IPt p) { return useX ? p.x : p.y; };
         const auto lo = std::max(std::min(coord(A), coord(B)), std::min(coord(C), coord(D)));
         const auto hi = std::min(std::max(coord(A), coord(B)), std::max(coord(C), coord(D)));
-        if (hi > lo) g.add(ProblemKind::Overlap, {}, {a, b}, g.at(a));
+        if (hi > lo) {
+            // Marked half way along the shared stretch.
+            const double mid = (static_cast<double>(lo) + static_cast<double>(hi)) / 2;
+            const double t = (mid - static_cast<double>(coord(A))) / static_cast<double>(coord(B) - coord(A));
+            const Vec pa = g.at(a), pb = g.at((a + 1) % g.n);
+            g.add(ProblemKind::Overlap, {}, {a, b}, {pa.x + t * (pb.x - pa.x), pa.y + t * (pb.y - pa.y)});
+        }
         return;
     }
     // An end of one lies inside the other.

@@ -217,6 +217,12 @@ TEST(Problems, EveryPlaceIsListedAndOnlyOnce) {
     EXPECT_EQ(t.problems[1].reason, "point 6 lies on segment 0");
     // The marks are where the places are.
     EXPECT_EQ(t.problems[0].at, (Vec{8, 0}));
+    // An overlap is marked on the stretch the segments share, x from 3 to 4.
+    const Tracing o = trace({{0, 0}, {4, 0}, {4, 2}, {5, 2}, {5, -1}, {2, -1}, {3, 0}, {6, 0}, {6, 4}, {0, 4}}, {});
+    ASSERT_EQ(o.problems.size(), 1u);
+    EXPECT_EQ(o.problems[0].at.y, 0);
+    EXPECT_GE(o.problems[0].at.x, 3);
+    EXPECT_LE(o.problems[0].at.x, 4);
 }
 
 TEST(OverEntries, ThoseNamingNoCrossingAreFound) {

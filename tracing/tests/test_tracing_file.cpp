@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 
 namespace cw::tracing {
 namespace {
@@ -57,6 +58,38 @@ TEST(TracingFile, WritesToDiskAndBack) {
     EXPECT_EQ(traceFile(r.file).sequence, "-1 1");
     EXPECT_FALSE(writeTracing("/nonexistent-dir/x.json", f, error));
     EXPECT_EQ(readTracing("/nonexistent-dir/x.json").error, "cannot read the file");
+}
+
+TEST(TracingFile, DamagedFilesGiveAnAnswerOrAReason) {
+    const std::string good = formatTracing(
+        {"p.png", {{0, -100}, {260, 150}, {-87, 50}, {0, -300}, {87, 50}, {-260, 150}}, {{0, 3, 0}, {1, 4, 4}}});
+    std::mt19937 rng(11);
+    const std::string alphabet = "{}[],:\"0123456789.-eE \\u\n";
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = good;
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % text.size();
+            switch (rng() % 3) {
+            case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
+            case 1: text.erase(at, 1 + rng() % 8); break;
+            default: text.insert(at, 1, alphabet[rng() % alphabet.size()]);
+            }
+            if (text.empty()) text = "x";
+        }
+        const ReadResult r = parseTracing(text);
+        if (!r.ok) {
+            EXPECT_FALSE(r.error.empty());
+            EXPECT_EQ(r.error.find('\n'), std::string::npos);
+            ++refused;
+            continue;
+        }
+        const Outcome o = traceFile(r.file);
+        EXPECT_NE(o.ok, !o.error.empty()) << text;
+        if (!o.ok) ++refused;
+    }
+    EXPECT_GT(refused, 1000);
 }
 
 struct BadCase {
