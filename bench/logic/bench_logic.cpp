@@ -107,6 +107,12 @@ BENCHMARK(BM_CheckInput200_FirstForm)->Unit(benchmark::kMicrosecond);
 // Analyse Sequence alone on each corpus; the copy of the checked state is
 // outside the clock.
 
+// Each iteration analyses copies of the whole corpus, four times over, in
+// one timed stretch on the thread's CPU clock (a system call here, too
+// costly to read around each analysis); the time set is per figure, so the
+// minimum time is cut to match (0.005 s per figure is 0.32 s of work).
+constexpr int kRounds = 4;
+
 template <typename State, typename Check, typename Analyse>
 void analyse(benchmark::State& state, Check check, Analyse run) {
     const Kind kind = static_cast<Kind>(state.range(0));
@@ -120,17 +126,17 @@ void analyse(benchmark::State& state, Check check, Analyse run) {
         }
     }
     cw::PlainModel win;
-    std::size_t next = 0;
+    std::vector<State> work(figures.size() * kRounds);
     int unravelled = 0;
     for (auto _ : state) {
-        State st = figures[next];
+        for (std::size_t k = 0; k < work.size(); ++k) work[k] = figures[k % figures.size()];
         const double start = threadSeconds();
-        run(st, win);
-        state.SetIterationTime(threadSeconds() - start);
-        unravelled += st.CSlen == 0;
-        next = (next + 1) % figures.size();
+        for (State& st : work) run(st, win);
+        state.SetIterationTime((threadSeconds() - start) / static_cast<double>(work.size()));
+        unravelled = 0;
+        for (const State& st : work) unravelled += st.CSlen == 0;
     }
-    state.counters["unravelled"] = benchmark::Counter(unravelled, benchmark::Counter::kAvgIterations);
+    state.counters["unravelled"] = static_cast<double>(unravelled) / static_cast<double>(work.size());
 }
 
 void BM_Analyse(benchmark::State& state) {
@@ -138,16 +144,17 @@ void BM_Analyse(benchmark::State& state) {
         state, [](cw::FigureState& st, cw::WindowModel& w) { cw::Button1Click(st, w); },
         [](cw::FigureState& st, cw::WindowModel& w) { cw::Button2Click(st, w); });
 }
-BENCHMARK(BM_Analyse)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Analyse)->DenseRange(0, 4)->UseManualTime()->MinTime(0.005)->Unit(benchmark::kMicrosecond);
 
 void BM_Analyse_FirstForm(benchmark::State& state) {
     analyse<cw::reference::FigureState>(
         state, [](cw::reference::FigureState& st, cw::WindowModel& w) { cw::reference::Button1Click(st, w); },
         [](cw::reference::FigureState& st, cw::WindowModel& w) { cw::reference::Button2Click(st, w); });
 }
-BENCHMARK(BM_Analyse_FirstForm)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Analyse_FirstForm)->DenseRange(0, 4)->UseManualTime()->MinTime(0.005)->Unit(benchmark::kMicrosecond);
 
-// Regina's greedy simplification alone, on a copy made outside the clock.
+// Regina's greedy simplification alone, timed the same way on copies made
+// outside the clock.
 void BM_ReginaSimplify(benchmark::State& state) {
     const Kind kind = static_cast<Kind>(state.range(0));
     state.SetLabel(kKindNames[state.range(0)]);
@@ -159,17 +166,17 @@ void BM_ReginaSimplify(benchmark::State& state) {
             return;
         }
     }
-    std::size_t next = 0;
-    int unknotted = 0;
+    std::vector<const cw::yardstick::Diagram*> work;
+    for (int r = 0; r < kRounds; ++r)
+        for (const auto& d : diagrams) work.push_back(d.get());
+    int toZero = 0;
     for (auto _ : state) {
-        const auto out = diagrams[next]->simplifyCopy();
-        state.SetIterationTime(out.seconds);
-        unknotted += out.crossings == 0;
-        next = (next + 1) % diagrams.size();
+        const double seconds = cw::yardstick::Diagram::simplifyCopies(work, toZero);
+        state.SetIterationTime(seconds / static_cast<double>(work.size()));
     }
-    state.counters["to_zero"] = benchmark::Counter(unknotted, benchmark::Counter::kAvgIterations);
+    state.counters["to_zero"] = static_cast<double>(toZero) / static_cast<double>(work.size());
 }
-BENCHMARK(BM_ReginaSimplify)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReginaSimplify)->DenseRange(0, 4)->UseManualTime()->MinTime(0.005)->Unit(benchmark::kMicrosecond);
 
 // Regina reading the sequence (relabelled 1..n) into its diagram.
 void BM_ReginaRead(benchmark::State& state) {

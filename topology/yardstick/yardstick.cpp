@@ -59,6 +59,18 @@ Diagram::Simplified Diagram::simplifyCopy() const {
     return {copy.size(), threadSeconds() - start};
 }
 
+double Diagram::simplifyCopies(const std::vector<const Diagram*>& diagrams, int& toZero) {
+    std::vector<regina::Link> copies;
+    copies.reserve(diagrams.size());
+    for (const Diagram* d : diagrams) copies.push_back(d->impl_->link);
+    const double start = threadSeconds();
+    for (regina::Link& link : copies) link.intelligentSimplify();
+    const double seconds = threadSeconds() - start;
+    toZero = 0;
+    for (const regina::Link& link : copies) toZero += link.size() == 0;
+    return seconds;
+}
+
 std::size_t readOnly(const std::vector<int>& sequence) {
     const std::vector<int> gauss = relabelled(sequence);
     try {

@@ -31,6 +31,12 @@ public:
     };
     Simplified simplifyCopy() const;
 
+    // Simplifies copies of all the diagrams, made before the clock starts,
+    // one after the other in one timed stretch (the thread's CPU clock is a
+    // system call here, too slow to read around each one). Returns the
+    // seconds for all of them; `toZero` counts those left with no crossing.
+    static double simplifyCopies(const std::vector<const Diagram*>& diagrams, int& toZero);
+
     struct Impl;
 
 private:
