@@ -254,6 +254,31 @@ TEST(CliAnalyse, CsvOutputKeepsTheExtraColumnsAndMatchesTheJson) {
     }
 }
 
+TEST(CliAnalyse, TextIsEscapedAndKeptAsUtf8) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("escapes.csv");
+    {
+        std::ofstream(path.toStdString(), std::ios::binary)
+            << "name,sequence,notes\r\n\"Ng\u0101 \\ \"\"one\"\"\",\"-1 -2 2 1\r\n3 -3\",\"tab\there\"\r\n";
+    }
+    const CliRun csvRun = runCli({"analyse", "--jobs", "1", path});
+    ASSERT_EQ(csvRun.status, 0) << csvRun.err;
+    auto records = jsonLines(csvRun.out);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(str(records[0]["name"]), "Ng\u0101 \\ \"one\"");
+    EXPECT_EQ(str(records[0]["input"]), "-1 -2 2 1\r\n3 -3");
+    EXPECT_NE(csvRun.out.find("\\r\\n"), std::string::npos);  // written as escapes, not raw breaks
+    expectRecordMatchesWindow(records[0], nullptr);
+
+    // A byte that is not UTF-8 in a plain file becomes U+FFFD; the line stays valid JSON.
+    const CliRun plain = runCli({"analyse", "--jobs", "1", "-"}, QByteArray("bad \xff name\t1 -1\n"));
+    ASSERT_EQ(plain.status, 0);
+    records = jsonLines(plain.out);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(str(records[0]["name"]), "bad \xEF\xBF\xBD name");
+}
+
 TEST(CliAnalyse, SameOutputWithAnyNumberOfJobs) {
     std::string text;
     for (const auto& s : kSampleCatalogue) text += std::string(s.sequence) + "\n1 2\n";

@@ -356,7 +356,9 @@ public:
         const auto now = std::chrono::steady_clock::now();
         const double elapsed = std::chrono::duration<double>(now - start_).count();
         const double left = elapsed / static_cast<double>(done) * static_cast<double>(total_ - done);
-        if (done >= total_ || (!shown_ && left <= 1.0)) {
+        // The first estimates are too rough to go by.
+        if (elapsed < 0.25) return;
+        if (done >= total_ || left <= 1.0) {
             clear();
             return;
         }
