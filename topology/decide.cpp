@@ -1,10 +1,8 @@
 #include "topology/decide.h"
 
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include <algebra/grouppresentation.h>
 #include <link/link.h>
@@ -14,6 +12,7 @@
 #include <utilities/randutils.h>
 
 #include "core/knot_determinant.h"
+#include "core/sequence.h"
 #include "topology/naming.h"
 #include "topology/sandbox.h"
 
@@ -23,8 +22,6 @@ namespace {
 
 using Clock = SandboxClock;
 
-constexpr std::size_t kMaxTerms = 400;
-
 Verdict make(Verdict::Kind kind, std::string method, int crossingsLeft = -1) {
     Verdict v;
     v.kind = kind;
@@ -33,43 +30,14 @@ Verdict make(Verdict::Kind kind, std::string method, int crossingsLeft = -1) {
     return v;
 }
 
-// Checks the sequence and relabels its crossings 1..n in order of first
-// appearance, as the diagram builder needs. Returns a verdict when the
-// sequence cannot be decided or cannot be drawn in the plane.
-std::optional<Verdict> relabel(const std::vector<int>& terms, std::vector<int>& out) {
-    if (terms.empty()) return undecided("no sequence");
-    if (terms.size() > kMaxTerms) return undecided("not a valid sequence: more than 400 terms");
-    std::unordered_map<long long, int> labelOf;
-    std::vector<int> firstSign, count, firstPos;
-    out.clear();
-    out.reserve(terms.size());
-    for (std::size_t pos = 0; pos < terms.size(); ++pos) {
-        const int t = terms[pos];
-        if (t == 0) return undecided("not a valid sequence: 0 is not a label");
-        const long long label = std::llabs(static_cast<long long>(t));
-        auto [it, fresh] = labelOf.try_emplace(label, static_cast<int>(labelOf.size()) + 1);
-        const int n = it->second;
-        if (fresh) {
-            firstSign.push_back(t > 0 ? 1 : -1);
-            count.push_back(0);
-            firstPos.push_back(static_cast<int>(pos));
-        }
-        const int index = n - 1;
-        if (++count[index] > 2)
-            return undecided("not a valid sequence: crossing " + std::to_string(label) + " occurs more than twice");
-        if (count[index] == 2) {
-            if ((t > 0 ? 1 : -1) == firstSign[index])
-                return undecided("not a valid sequence: crossing " + std::to_string(label) +
-                                 " is passed twice on the same side");
-            if ((static_cast<int>(pos) - firstPos[index] - 1) % 2 != 0)
-                return make(Verdict::NotPlanar, "an odd number of terms stands between the two passes of crossing " +
-                                                    std::to_string(label));
-        }
-        out.push_back(t > 0 ? n : -n);
-    }
-    for (std::size_t i = 0; i < count.size(); ++i)
-        if (count[i] != 2) return undecided("not a valid sequence: a crossing is passed only once");
-    return std::nullopt;
+// Checks the sequence (the builder needs its crossings numbered 1..n in
+// order of first appearance: the checked sequence's Gauss code). Returns the
+// verdict for a sequence that cannot be decided or cannot be drawn in the plane.
+std::optional<Verdict> refusal(const SequenceCheck& checked) {
+    if (checked.ok()) return std::nullopt;
+    if (checked.problem.kind == SequenceProblem::Kind::OddGap)
+        return make(Verdict::NotPlanar, checked.problem.message);
+    return undecided(checked.problem.message);
 }
 
 bool isOne(const regina::Laurent<regina::Integer>& p) {
@@ -179,9 +147,9 @@ Verdict decide(const std::vector<int>& terms, std::chrono::milliseconds budget, 
     try {
         // The same verdict, in the same time, whatever ran before.
         regina::RandomEngine::reseedWithDefault();
-        std::vector<int> gauss;
-        if (auto refused = relabel(terms, gauss)) return *refused;
-        return decideChecked(gauss, start, budget, limits);
+        const SequenceCheck checked = Sequence::check(terms);
+        if (auto refused = refusal(checked)) return *refused;
+        return decideChecked(checked.sequence->gaussCode(), start, budget, limits);
     } catch (const std::exception& e) {
         return undecided(std::string("the topology library failed: ") + e.what());
     } catch (...) {

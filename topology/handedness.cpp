@@ -3,22 +3,13 @@
 
 #include <link/link.h>
 
-#include <cstdlib>
-#include <map>
+#include <algorithm>
 
 namespace cw::topology {
 
-Handedness crossingHandedness(const std::vector<int>& terms) {
+Handedness crossingHandedness(const Sequence& sequence) {
     Handedness out;
-    if (terms.empty()) return out;
-    // The code is read with the labels 1..n in order of first occurrence:
-    // the user's (and the moves') numbers need not run 1..n.
-    std::map<int, int> number;
-    std::vector<int> code;
-    for (int t : terms) {
-        const int k = number.emplace(std::abs(t), static_cast<int>(number.size()) + 1).first->second;
-        code.push_back(t > 0 ? k : -k);
-    }
+    const std::vector<int>& code = sequence.gaussCode();
     regina::Link link;
     try {
         link = regina::Link::fromGauss(code.begin(), code.end());
@@ -26,49 +17,43 @@ Handedness crossingHandedness(const std::vector<int>& terms) {
         out.error = std::string("the sequence is not a valid crossing code: ") + e.what();
         return out;
     }
-    if (link.countComponents() != 1 || link.size() * 2 != terms.size()) {
+    const std::size_t m = code.size();
+    if (link.countComponents() != 1 || link.size() * 2 != m) {
         out.error = "the sequence does not describe a single closed string";
         return out;
     }
     // Follow the string alongside the sequence, trying each starting point,
     // so that nothing is assumed about how Regina numbers or starts it.
-    const size_t m = terms.size();
     std::vector<const regina::Crossing*> at;
     std::vector<int> upper;
-    regina::StrandRef s = link.component(0);
-    for (size_t i = 0; i < m; ++i) {
-        if (!s.crossing()) break;
-        at.push_back(s.crossing());
-        upper.push_back(s.strand());
-        s = s.next();
+    regina::StrandRef strand = link.component(0);
+    for (std::size_t i = 0; i < m; ++i) {
+        if (!strand.crossing()) break;
+        at.push_back(strand.crossing());
+        upper.push_back(strand.strand());
+        strand = strand.next();
     }
-    std::map<int, int> signOfLabel;
-    bool found = false;
-    for (size_t r = 0; r < at.size() && at.size() == m && !found; ++r) {
-        std::map<int, const regina::Crossing*> crossingOf;
-        bool match = true;
-        for (size_t i = 0; i < m && match; ++i) {
-            const size_t k = (i + r) % m;
-            const int label = std::abs(terms[i]);
-            match = (upper[k] == 1) == (terms[i] > 0);
-            auto [it, fresh] = crossingOf.emplace(label, at[k]);
-            if (!fresh && it->second != at[k]) match = false;
-        }
-        if (match) {
-            found = true;
-            for (auto& [label, c] : crossingOf) signOfLabel[label] = c->sign();
-        }
-    }
-    if (!found) {
+    if (at.size() != m) {
         out.error = "the sequence could not be followed";
         return out;
     }
-    for (int t : terms) {
-        if (t > 0) {
-            out.labels.push_back(t);
-            out.sign.push_back(signOfLabel[t]);
+    const int n = sequence.crossingCount();
+    std::vector<const regina::Crossing*> crossingOf(static_cast<std::size_t>(n));
+    for (std::size_t start = 0; start < m; ++start) {
+        std::fill(crossingOf.begin(), crossingOf.end(), nullptr);
+        bool match = true;
+        for (std::size_t i = 0; i < m && match; ++i) {
+            const std::size_t k = (i + start) % m;
+            const regina::Crossing*& mine = crossingOf[static_cast<std::size_t>(sequence.crossingAt(i))];
+            match = (upper[k] == 1) == sequence.overAt(i) && (!mine || mine == at[k]);
+            mine = at[k];
+        }
+        if (match) {
+            for (const regina::Crossing* c : crossingOf) out.sign.push_back(c->sign());
+            return out;
         }
     }
+    out.error = "the sequence could not be followed";
     return out;
 }
 

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "core/sequence.h"
+
 namespace cw::topology {
 
-// The handedness (+1 or -1) of each label's crossing, in the order in which
-// the labels first occur, or an error text.
+// The handedness (+1 or -1) of each crossing, indexed as the sequence
+// numbers them (in order of first appearance), or an error text.
 struct Handedness {
-    std::vector<int> labels;
     std::vector<int> sign;
     std::string error;
 };
-Handedness crossingHandedness(const std::vector<int>& terms);
+Handedness crossingHandedness(const Sequence& sequence);
 
 }  // namespace cw::topology

@@ -1,7 +1,7 @@
 // The layout at growing numbers of crossings: samples joined end to end
 // (deeply nested) and plane curves of random polygons (crowded).
 #include "drawing/drawing.h"
-#include "drawing/figures.h"
+#include "drawing/tests/figures.h"
 #include "ui/catalogue.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,8 @@
 // Reads each drawing back from its pieces and gaps alone and compares the
 // sequence so recovered with the one drawn.
+#include "core/sequence.h"
 #include "drawing/drawing.h"
-#include "drawing/figures.h"
+#include "drawing/tests/figures.h"
 #include "ui/catalogue.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +27,15 @@ bool same(Point a, Point b) { return norm(sub(a, b)) < 1e-9; }
 
 // The sequence in a form that does not depend on where it starts or on the
 // labels: the least, over all starting points, of the sequence relabelled
-// 1, 2, ... in order of first occurrence.
+// 1, 2, ... in order of first occurrence (nothing when it is not a sequence).
 std::vector<int> canonical(const std::vector<int>& terms) {
     std::vector<int> best;
-    const size_t m = terms.size();
-    for (size_t r = 0; r < m; ++r) {
-        std::map<int, int> rename;
-        std::vector<int> seq;
-        for (size_t k = 0; k < m; ++k) {
-            const int t = terms[(r + k) % m];
-            const int label = rename.emplace(std::abs(t), static_cast<int>(rename.size()) + 1).first->second;
-            seq.push_back(t > 0 ? label : -label);
-        }
+    for (size_t r = 0; r < terms.size(); ++r) {
+        std::vector<int> rotated(terms.begin() + static_cast<std::ptrdiff_t>(r), terms.end());
+        rotated.insert(rotated.end(), terms.begin(), terms.begin() + static_cast<std::ptrdiff_t>(r));
+        const SequenceCheck checked = Sequence::check(rotated, {.maxTerms = 0, .evenGaps = false});
+        if (!checked.ok()) return {};
+        const std::vector<int>& seq = checked.sequence->gaussCode();
         if (best.empty() || seq < best) best = seq;
     }
     return best;

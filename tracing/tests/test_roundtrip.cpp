@@ -3,7 +3,7 @@
 // `cradlewise-cli trace`: the sequence printed is the figure's own, up to
 // the numbering of the crossings.
 #include "drawing/drawing.h"
-#include "drawing/figures.h"
+#include "drawing/tests/figures.h"
 #include "tracing/tests/run_cli.h"
 #include "tracing/tracing_file.h"
 #include "ui/catalogue.h"

@@ -1,0 +1,33 @@
+// The relaxation of the Tutte start: it opens out the squeezed parts, rounds
+// the faces, straightens the strands and squares the crossings, keeping
+// every triangle of the mesh the right way round.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "drawing/mesh.h"
+#include "drawing/planar_map.h"
+
+namespace cw::drawing {
+
+// What the relaxation asks of the strands besides the triangles' shapes.
+struct StrandTerms {
+    std::vector<std::array<int, 3>> throughCrossing;  // a strand's three points through its crossing
+    std::vector<std::array<int, 3>> alongPiece;       // three points in a row along a piece
+    // Each crossing's point, then its four arms counterclockwise, the over
+    // strand's way out first (arms 1 and 3 are one strand, 2 and 4 the other).
+    std::vector<std::array<int, 5>> arms;
+};
+
+// The terms for the map's mesh; `position` (a plane drawing) tells which way round the arms turn.
+StrandTerms strandTerms(const PlanarMap& map, const PiecePoints& points, const std::vector<Eigen::Vector2d>& position);
+
+// Relaxes `drawing.position` in stages, then pulls crossings that stay too
+// sharp towards right angles; at most `maxSteps` steps in the stages (0: the
+// default). Returns the number of steps taken in all.
+int relax(MeshDrawing& drawing, const StrandTerms& strands, int maxSteps);
+
+}  // namespace cw::drawing
