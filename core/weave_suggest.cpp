@@ -5,15 +5,57 @@
 
 #include "core/analysis/analysis.h"
 #include "core/figure_state.h"
-#include "core/plain_model.h"
-#include "core/weave_change.h"
 #include "core/window_model.h"
 
 namespace cw {
 namespace {
 
-bool unravels(const PlainModel& win) {
-    return win.text(Control::Label8) == kUnravelsMessage && win.label8Color() == kBlue;
+// A window that shows nothing: the analysis of a candidate is judged from
+// the state it leaves, not from what it would display.
+class NullWindow final : public WindowModel {
+public:
+    std::string text(Control) const override { return {}; }
+    void setText(Control, const std::string&) override {}
+    int label8Color() const override { return 0; }
+    void setLabel8Color(int) override {}
+    void setLabel8Background(int) override {}
+    void setLabel8Bold(bool) override {}
+    void setLabel8FontSize(int) override {}
+    int samplesItemIndex() const override { return -1; }
+    int samplesItemCount() const override { return 0; }
+    std::string samplesItem(int) const override { return {}; }
+    void showMessageBox(const std::string&) override {}
+    // Trace mode is off in the copies analysed, so no pass waits here.
+    int messageDialog(const std::string&, const std::string&) override { return kDialogCancel; }
+    void closeWindow() override {}
+};
+
+// Whether Change weave of: would take `crossings` as one entry now: each a
+// candidate under 1000, none twice, and room for them all.
+bool acceptable(const FigureState& st, const std::vector<int>& crossings) {
+    if (st.WeaveDoneCount + static_cast<int>(crossings.size()) > kWeaveSlots) return false;
+    const std::vector<int> candidates = WeaveCandidates(st);
+    for (std::size_t k = 0; k < crossings.size(); ++k) {
+        if (crossings[k] >= 1000 || !std::binary_search(candidates.begin(), candidates.end(), crossings[k]))
+            return false;
+        if (std::find(crossings.begin(), crossings.begin() + static_cast<std::ptrdiff_t>(k), crossings[k]) !=
+            crossings.begin() + static_cast<std::ptrdiff_t>(k))
+            return false;
+    }
+    return true;
+}
+
+// Reverses over and under at `crossings` (acceptable ones) and records them
+// as reversed, as Change weave of: does.
+void reverseWeave(FigureState& st, const std::vector<int>& crossings) {
+    for (int crossing : crossings) {
+        st.WeaveDone[static_cast<std::size_t>(st.WeaveDoneCount++)] = crossing;
+        st.WeaveText += std::to_string(crossing) + " ";
+    }
+    for (int p = 0; p < st.CSlen; ++p) {
+        auto& t = st.Terms[static_cast<std::size_t>(p)];
+        if (std::find(crossings.begin(), crossings.end(), std::abs(t)) != crossings.end()) t = -t;
+    }
 }
 
 }  // namespace
@@ -42,16 +84,13 @@ std::vector<int> WeaveCandidates(const FigureState& st) {
 
 bool WeaveChangeUnravels(const FigureState& st, const std::vector<int>& crossings) {
     if (st.CSlen == 0) return false;
+    if (!crossings.empty() && !acceptable(st, crossings)) return false;
     FigureState copy = st;
     copy.TraceMode = "no";
-    PlainModel win;  // trace mode is off in the copy, so no dialog opens
-    if (!crossings.empty()) {
-        win.setText(Control::Edit2, WeaveEntryText(crossings));
-        Button4Click(copy, win);
-        if (!win.text(Control::Label8).empty()) return false;  // the entry was refused
-    }
-    Button2Click(copy, win);
-    return unravels(win);
+    reverseWeave(copy, crossings);
+    NullWindow win;
+    AnalyseSequence(copy, win);
+    return copy.CSlen == 0;
 }
 
 SuggestResult SuggestWeaveChanges(const FigureState& st, const SuggestOptions& options) {

@@ -76,6 +76,37 @@ TEST(WeaveSuggest, EveryFoundSetReallyUnravelsThroughTheHandlers) {
     }
 }
 
+// An entry that Change weave of: refuses never counts as unravelling, even
+// where each crossing of it alone would.
+TEST(WeaveSuggest, EntriesTheHandlerRefusesNeverUnravel) {
+    struct Row {
+        const char* name;
+        std::vector<int> crossings;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"one", {1}, false},          {"pair", {1, 2}, false},      {"twice", {1, 1}, true},
+        {"zero", {0}, true},          {"notInDesign", {1, 6}, true}, {"overLimit", {1, 1000}, true},
+        {"alreadyReversed", {5, 2}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Checked c(kSampleCatalogue[0].sequence);
+        c.win.setText(Control::Edit2, "5");
+        Button4Click(c.st, c.win);
+        // The handler's own judgement of the entry, on a copy.
+        Checked handler(kSampleCatalogue[0].sequence);
+        handler.st = c.st;
+        handler.win.setText(Control::Edit2, WeaveEntryText(row.crossings));
+        Button4Click(handler.st, handler.win);
+        const bool refused = !handler.win.text(Control::Label8).empty();
+        EXPECT_EQ(refused, row.refused) << handler.win.text(Control::Label8);
+        if (!refused) Button2Click(handler.st, handler.win);
+        const bool unravels = !refused && handler.win.label8Color() == kBlue;
+        EXPECT_EQ(WeaveChangeUnravels(c.st, row.crossings), unravels);
+    }
+}
+
 TEST(WeaveSuggest, NothingToDo) {
     FigureState empty;
     EXPECT_EQ(SuggestWeaveChanges(empty).outcome, SuggestResult::Outcome::NoSequence);
