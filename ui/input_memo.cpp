@@ -12,8 +12,13 @@ void InputMemo::wrapFor(qsizetype length) {
 }
 
 void InputMemo::setMemoText(const QString& text) {
-    wrapFor(text.size());
+    // The old text must not be laid out again in the slow way: wrap
+    // anywhere first when either text is long, and go back to word wrapping
+    // only once the long one is gone.
+    if (text.size() > kLongText || document()->characterCount() > kLongText)
+        setWordWrapMode(QTextOption::WrapAnywhere);
     setPlainText(text);
+    wrapFor(text.size());
 }
 
 void InputMemo::insertFromMimeData(const QMimeData* source) {

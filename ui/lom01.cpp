@@ -55,6 +55,14 @@ void TLOM01::Button6Click() {
     win_.setText(Control::Samples, win_.samplesItemValue(kEmptySampleItem));
 }
 
+void TLOM01::LoadSequence(const std::string& sequence) {
+    win_.setText(Control::Inputpanel, "");
+    ResetState(st_, win_);
+    win_.setText(Control::Samples, win_.samplesItemValue(kEmptySampleItem));
+    win_.setText(Control::Inputpanel, sequence);
+    st_.LastInput = win_.text(Control::Inputpanel);
+}
+
 void TLOM01::SamplesChange() {
     win_.setText(Control::Inputpanel, "");
     ResetState(st_, win_);

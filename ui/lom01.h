@@ -26,6 +26,10 @@ public:
     void Button5Click();   // Help
     void Button6Click();   // Clear Input
     void SamplesChange();  // a sample was chosen
+    // A figure chosen elsewhere (a row of a collection) is loaded as a
+    // chosen sample is: the input emptied, the state reset, the sequence put
+    // into Input; no sample name is shown.
+    void LoadSequence(const std::string& sequence);
 
     FigureState& state() { return st_; }
     const FigureState& state() const { return st_; }

@@ -29,7 +29,13 @@
 #include "core/analysis/analysis.h"
 #include "core/input_cut.h"
 #include "ui/catalogue.h"
+#include "ui/collection_window.h"
+#ifdef CRADLEWISE_HAS_LOOKALIKES
+#include "ui/lookalikes_window.h"
+#endif
 #include "ui/suggest_dialog.h"
+#include "ui/trace_window.h"
+#include "ui/unknown_marks.h"
 #include "ui/suggest_runner.h"
 #ifdef CRADLEWISE_HAS_FIGURE
 #include "ui/figure_window.h"
@@ -216,6 +222,14 @@ void MainWindow::setUpToolTips() {
          "crossings), or a sequence no figure in the plane has."},
         {ui_->Bevel4, "The message line: red for prompts and problems, blue when the figure unravels."},
         {ui_->FigureButton, "Open a drawing of the stored figure (Alt+F)."},
+        {ui_->TraceButton,
+         "Lay the string over a photograph or drawing of a figure and read its sequence from the tracing "
+         "(Alt+T)."},
+        {ui_->CollectionButton,
+         "Keep figures in a collection file (CSV), with their design and shape codes and verdicts (Alt+O)."},
+        {ui_->LookalikesButton,
+         "Every weave the stored figure's drawing can have at the crossings typed in the Weave Entry box (all "
+         "crossings when it is empty, at most 24), and which of them are unknots (Alt+K)."},
         {ui_->Button5, "The notation in brief (Alt+H)."},
         {ui_->Quit, "End the program (Alt+Q)."},
     };
@@ -267,8 +281,8 @@ void MainWindow::placeControls() {
     const int upper = dh >= 0 ? dh / 2 : -((-dh + 1) / 2);
     const int lower = dh - upper;
     const QList<QWidget*> widen = {ui_->Inputpanel, ui_->SeqMemo, ui_->WeaveMemo, ui_->VerdictLine, ui_->Bevel4};
-    const QList<QWidget*> right = {ui_->Quit, ui_->Button5, ui_->FigureButton, ui_->Button6, ui_->Samples,
-                                   ui_->Label1};
+    const QList<QWidget*> right = {ui_->Quit,         ui_->Button5,     ui_->FigureButton, ui_->TraceButton,
+                                   ui_->CollectionButton, ui_->Button6, ui_->Samples,      ui_->Label1};
     QRect input, sequence;
     for (const auto& [control, g] : designed_) {
         if (control == ui_->Inputpanel) input = g;
@@ -317,8 +331,95 @@ void MainWindow::connectEvents() {
     connect(ui_->SuggestButton, &QPushButton::clicked, this, [this] { startSuggest(); });
     connect(suggest_, &SuggestRunner::finished, this, &MainWindow::finishSuggest);
     connect(ui_->FigureButton, &QPushButton::clicked, this, [this] { openFigure(); });
+    connect(ui_->CollectionButton, &QPushButton::clicked, this, [this] { openCollection(); });
+    connect(ui_->TraceButton, &QPushButton::clicked, this, [this] { openTrace(); });
+    connect(ui_->LookalikesButton, &QPushButton::clicked, this, [this] { lookalikesOfStoredFigure(); });
 #ifndef CRADLEWISE_HAS_FIGURE
     ui_->FigureButton->hide();
+#endif
+}
+
+// Opens `window` as a top-level window of its own, closed with the main one.
+static void bringUp(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::openCollection() {
+    if (!collection_) {
+        collection_ = new CollectionWindow(this);
+        collection_->setWindowFlag(Qt::Window);
+        // "Add current figure" takes the stored sequence as the sequence
+        // display shows it, after any weave changes.
+        collection_->setCurrentSequenceSource([this] {
+            return lom_.state().CSlen > 0 ? QString::fromStdString(text(Control::SeqMemo)).trimmed() : QString();
+        });
+        connect(collection_, &CollectionWindow::loadSequence, this, &MainWindow::loadFromCollection);
+    }
+    bringUp(collection_);
+}
+
+void MainWindow::loadFromCollection(const QString& name, const QString& sequence) {
+    const std::string s = sequence.toStdString();
+    loadedName_ = name;
+    loadedInput_ = s;
+    run([this, &s] { lom_.LoadSequence(s); }, Effect::Changed);
+}
+
+void MainWindow::openTrace() {
+    if (!trace_) {
+        trace_ = new TraceWindow(this);
+        trace_->setWindowFlag(Qt::Window);
+        connect(trace_, &TraceWindow::useSequence, this, [this](const QString& sequence) {
+            // As if typed: the user then presses Check Input.
+            setText(Control::Inputpanel, sequence.toStdString());
+            raise();
+            activateWindow();
+        });
+        connect(trace_, &TraceWindow::lookalikes, this, &MainWindow::openLookalikes);
+    }
+    bringUp(trace_);
+}
+
+void MainWindow::lookalikesOfStoredFigure() {
+    const UnknownMarks marks = MarkUnknownCrossings(lom_.state(), text(Control::Edit2));
+    if (!marks.problem.empty()) {
+        showInfoBox("Look-alikes", marks.problem);
+        return;
+    }
+    openLookalikes(QString::fromStdString(marks.sequence));
+}
+
+void MainWindow::openLookalikes(const QString& sequenceWithMarks) {
+#ifdef CRADLEWISE_HAS_LOOKALIKES
+    if (!lookalikes_) {
+        lookalikes_ = new LookalikesWindow(this);
+        lookalikes_->setWindowFlag(Qt::Window);
+        connect(lookalikes_, &LookalikesWindow::useSequence, this, [this](const QString& sequence) {
+            setText(Control::Inputpanel, sequence.toStdString());
+            raise();
+            activateWindow();
+        });
+    }
+    bringUp(lookalikes_);
+    lookalikes_->start(sequenceWithMarks);
+#else
+    (void)sequenceWithMarks;
+    showInfoBox("Look-alikes", "This build has no look-alikes: it was built without the drawing and the verdict.");
+#endif
+}
+
+QPushButton* MainWindow::collectionButton() const { return ui_->CollectionButton; }
+QPushButton* MainWindow::traceButton() const { return ui_->TraceButton; }
+QPushButton* MainWindow::lookalikesButton() const { return ui_->LookalikesButton; }
+CollectionWindow* MainWindow::collectionWindow() const { return collection_.data(); }
+TraceWindow* MainWindow::traceWindow() const { return trace_.data(); }
+LookalikesWindow* MainWindow::lookalikesWindow() const {
+#ifdef CRADLEWISE_HAS_LOOKALIKES
+    return lookalikes_.data();
+#else
+    return nullptr;
 #endif
 }
 
@@ -341,7 +442,11 @@ void MainWindow::refreshFigure() {
     auto* window = qobject_cast<FigureWindow*>(figure_.data());
     if (!window) return;
     const FigureState& st = lom_.state();
-    const QString sample = ui_->Samples->currentText().section(QStringLiteral("  "), 0, 0).trimmed();
+    // The name of the figure loaded from a collection, while Input holds
+    // what was loaded; otherwise the sample's name.
+    const QString sample = st.LastInput == loadedInput_ && !loadedName_.isEmpty()
+                               ? loadedName_
+                               : ui_->Samples->currentText().section(QStringLiteral("  "), 0, 0).trimmed();
     window->setSuggestedName(sample.isEmpty() ? QStringLiteral("figure") : sample);
     if (st.CSlen <= 0) {
         // A plain loop only for a figure the moves have unravelled, and
@@ -367,10 +472,14 @@ void MainWindow::refreshFigure() {
 }
 
 void MainWindow::run(void (TLOM01::*handler)(), Effect effect) {
+    run([this, handler] { (lom_.*handler)(); }, effect);
+}
+
+void MainWindow::run(const std::function<void()>& action, Effect effect) {
     try {
         const FigureState& st = lom_.state();
         const std::vector<int> before(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
-        (lom_.*handler)();
+        action();
         if (effect != Effect::None) {
             const bool unravelled = effect == Effect::Analysed && !before.empty() && st.CSlen == 0;
             refreshVerdict(effect, unravelled, before);
@@ -541,12 +650,18 @@ void MainWindow::startSuggest() {
     SuggestOptions options = suggestOptions_;
 #ifdef CRADLEWISE_HAS_VERDICT
     if (verdict_ && verdictAvailable()) {
-        options.provenUnknot = [helper = verdictHelper_](const std::vector<int>& reversed) -> std::optional<bool> {
-            topology::VerdictOptions limit;
-            limit.helper = helper;
-            limit.timeLimit = std::chrono::milliseconds(2000);
-            topology::VerdictProcess process(reversed, limit);
-            const topology::Verdict v = process.wait();
+        // One helper for all the reversals of a search, started in the
+        // search's own thread at the first question and kept there.
+        auto session = std::make_shared<std::unique_ptr<topology::VerdictSession>>();
+        options.provenUnknot = [helper = verdictHelper_,
+                                session](const std::vector<int>& reversed) -> std::optional<bool> {
+            if (!*session) {
+                topology::VerdictOptions limit;
+                limit.helper = helper;
+                limit.timeLimit = std::chrono::milliseconds(2000);
+                *session = std::make_unique<topology::VerdictSession>(limit);
+            }
+            const topology::Verdict v = (*session)->decide(reversed);
             if (v.kind == topology::Verdict::Unknot) return true;
             if (v.kind == topology::Verdict::Undecided) return std::nullopt;
             return false;
@@ -582,12 +697,8 @@ void MainWindow::setVerdictEnabled(bool enabled) {
     if (enabled && !verdict_) {
         topology::VerdictOptions options;
         options.helper = verdictHelper_;
-        verdict_ = std::make_unique<topology::VerdictService>(
-            [this](std::uint64_t ticket, const topology::Verdict& verdict) {
-                QMetaObject::invokeMethod(
-                    this, [this, ticket, verdict] { showVerdict(ticket, verdict); }, Qt::QueuedConnection);
-            },
-            options);
+        verdict_ = std::make_unique<topology::VerdictService>(topology::VerdictService::Callback{}, options);
+        connect(verdict_.get(), &topology::VerdictService::verdictReady, this, &MainWindow::showVerdict);
     } else if (!enabled) {
         verdict_.reset();
     }

@@ -39,6 +39,9 @@ struct Verdict;
 }  // namespace topology
 
 class SuggestRunner;
+class CollectionWindow;
+class TraceWindow;
+class LookalikesWindow;
 
 // Memo texts. The window model's texts join lines with "\r\n"; a text
 // document knows paragraphs and line separators. A "\r\n" (what Enter gives)
@@ -140,6 +143,13 @@ public:
     QPushButton* suggestButton() const;
     QLineEdit* verdictLine() const;
     QPushButton* figureButton() const;
+    QPushButton* collectionButton() const;
+    QPushButton* traceButton() const;
+    QPushButton* lookalikesButton() const;
+    // The Collection and Trace windows, once opened (null before).
+    CollectionWindow* collectionWindow() const;
+    TraceWindow* traceWindow() const;
+    LookalikesWindow* lookalikesWindow() const;
     // The small grey line under the message line.
     QLabel* hintLine() const;
     // The Figure window, once opened (null before).
@@ -163,6 +173,7 @@ private:
     void connectEvents();
     // Runs one handler; nothing it throws gets past the event loop.
     void run(void (TLOM01::*handler)(), Effect effect);
+    void run(const std::function<void()>& action, Effect effect);
     // Places the controls for the window's present size.
     void placeControls();
     // The hint under the message line, after a Check Input.
@@ -180,6 +191,16 @@ private:
     void refreshVerdict(Effect effect, bool unravelled, const std::vector<int>& before);
     // The line's text for the verdict on the figure it speaks of.
     QString verdictText(const topology::Verdict& verdict) const;
+
+    // Opens the Collection window; a row chosen there is loaded as a sample.
+    void openCollection();
+    void loadFromCollection(const QString& name, const QString& sequence);
+    // Opens the Trace window; its sequence goes into Input as if typed.
+    void openTrace();
+    // The look-alikes of the stored figure, the crossings in the weave
+    // entry box (or all) marked not known; or of a marked sequence.
+    void lookalikesOfStoredFigure();
+    void openLookalikes(const QString& sequenceWithMarks);
 
     // Opens the Figure window, and redraws it from the stored sequence.
     void openFigure();
@@ -207,6 +228,11 @@ private:
     std::shared_ptr<topology::Verdict> lastVerdict_;
     std::string verdictHelper_;
     QPointer<QWidget> figure_;
+    QPointer<CollectionWindow> collection_;
+    QPointer<TraceWindow> trace_;
+    QPointer<LookalikesWindow> lookalikes_;
+    QString loadedName_;       // the name of a figure loaded from a collection
+    std::string loadedInput_;  // and its sequence as loaded into Input
 };
 
 }  // namespace cw

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
@@ -27,7 +28,10 @@
 
 #include "core/plain_model.h"
 #include "ui/catalogue.h"
+#include "ui/collection_window.h"
 #include "ui/lom01.h"
+#include "ui/lookalikes_window.h"
+#include "ui/trace_window.h"
 #include "ui/main_window.h"
 #include "ui/suggest_dialog.h"
 #include "ui/suggest_runner.h"
@@ -106,6 +110,7 @@ private slots:
     void everyControlHasATooltipThatLeavesTheMessageLineFree();
     void windowIcon();
     void suggestBoxRemembersItsPlace();
+    void otherWindowsFeedTheMainWindow();
 };
 
 void WindowUseTest::initTestCase() {
@@ -337,7 +342,8 @@ void WindowUseTest::windowGrowsAndShrinks() {
     const QStringList names = {"Quit",    "Inputpanel", "Button1", "Button2",  "SuggestButton", "VerdictLine",
                                "Button4", "Edit2",      "Label3",  "Label5",   "Bevel4",        "Messages",
                                "Input",   "Sequence",   "Button5", "FigureButton", "Button6",   "Label9",
-                               "SeqMemo", "WeaveMemo",  "Samples", "Label1"};
+                               "SeqMemo", "WeaveMemo",  "Samples", "Label1", "TraceButton", "CollectionButton",
+                               "LookalikesButton"};
     std::map<QString, QRect> designed;
     for (const QString& n : names) designed[n] = geometryOf(n.toLatin1().constData());
 
@@ -349,7 +355,7 @@ void WindowUseTest::windowGrowsAndShrinks() {
         QCOMPARE(geometryOf(grows).width(), designed[grows].width() + 316);
     QCOMPARE(geometryOf("Inputpanel").height() + geometryOf("SeqMemo").height(),
              designed["Inputpanel"].height() + designed["SeqMemo"].height() + 200);
-    for (const char* right : {"Quit", "Button5", "FigureButton", "Button6"})
+    for (const char* right : {"Quit", "Button5", "FigureButton", "TraceButton", "CollectionButton", "Button6"})
         QCOMPARE(geometryOf(right).right(), 1300 - (984 - 1 - designed[right].right()) - 1);
     QCOMPARE(geometryOf("Button2").top(), designed["Button2"].top() + 200);
     QCOMPARE(geometryOf("Bevel4").bottom(), designed["Bevel4"].bottom() + 200);
@@ -424,7 +430,8 @@ void WindowUseTest::everyControlHasATooltipThatLeavesTheMessageLineFree() {
     Fixture f;
     const char* controls[] = {"Inputpanel", "Button1", "Samples",   "Button6",     "SeqMemo",
                               "Button2",    "SuggestButton", "Button4", "Edit2", "WeaveMemo",
-                              "VerdictLine", "FigureButton", "Button5", "Quit",  "Label8"};
+                              "VerdictLine", "FigureButton", "Button5", "Quit",  "Label8",
+                              "TraceButton", "CollectionButton", "LookalikesButton"};
     auto* bevel = f.w->findChild<QWidget*>("Bevel4");
     const QRect message(bevel->mapToGlobal(QPoint(0, 0)), bevel->size());
     for (const char* name : controls) {
@@ -488,6 +495,65 @@ void WindowUseTest::suggestBoxRemembersItsPlace() {
     // The place, to within the frame the platform puts round it.
     QVERIFY2((again.pos() - chosen.topLeft()).manhattanLength() <= 6,
              qPrintable(QStringLiteral("%1,%2").arg(again.pos().x()).arg(again.pos().y())));
+}
+
+void WindowUseTest::otherWindowsFeedTheMainWindow() {
+    Fixture f;
+    // A collection row is loaded as a chosen sample is: Input holds it, the
+    // state is reset, no sample name shows.
+    f.load(0);
+    f.click(f.w->checkButton());
+    f.click(f.w->collectionButton());
+    cw::CollectionWindow* collection = f.w->collectionWindow();
+    QVERIFY(collection && collection->isVisible());
+    emit collection->loadSequence(QStringLiteral("Trefoil"), QStringLiteral("1 -2 3 -1 2 -3"));
+    QCOMPARE(f.t(Control::Inputpanel), std::string("1 -2 3 -1 2 -3"));
+    QCOMPARE(f.t(Control::Samples), std::string());
+    QCOMPARE(f.t(Control::SeqMemo), std::string());
+    QCOMPARE(f.w->lom().state().CSlen, 0);
+    QCOMPARE(f.w->lom().state().LastInput, std::string("1 -2 3 -1 2 -3"));
+    f.click(f.w->checkButton());
+    QCOMPARE(f.t(Control::Samples), std::string());  // unchanged input: not a new one
+    QCOMPARE(f.w->lom().state().CSlen, 6);
+
+    // "Add current figure" takes the stored sequence after a weave change.
+    f.w->edit2()->setText(QStringLiteral("2"));
+    f.click(f.w->weaveButton());
+    collection->askName = [] { return QStringLiteral("Reversed"); };
+    QPushButton* add = nullptr;
+    for (QPushButton* b : collection->findChildren<QPushButton*>())
+        if (b->text().remove(u'&').startsWith(QStringLiteral("Add current"))) add = b;
+    QVERIFY(add && add->isVisible());
+    add->click();
+    QCOMPARE(collection->rowCount(), 1);
+    QCOMPARE(collection->field(0, QStringLiteral("name")), QStringLiteral("Reversed"));
+    QCOMPARE(collection->field(0, QStringLiteral("sequence")), QStringLiteral("1 2 3 -1 -2 -3"));
+    collection->askSave = [](const QString&) { return int(QMessageBox::Discard); };
+
+    // The Trace window's sequence goes into Input as if typed.
+    f.click(f.w->traceButton());
+    cw::TraceWindow* trace = f.w->traceWindow();
+    QVERIFY(trace && trace->isVisible());
+    emit trace->useSequence(QStringLiteral("1 -2 3 -1 2 -3"));
+    QCOMPARE(f.t(Control::Inputpanel), std::string("1 -2 3 -1 2 -3"));
+    QCOMPARE(f.w->lom().state().CSlen, 6);  // nothing checked yet
+
+    // Look-alikes need a stored figure, and crossings of it.
+    f.click(f.w->clearButton());
+    f.click(f.w->lookalikesButton());
+    QCOMPARE(f.infoBoxes.size(), std::size_t(1));
+    QCOMPARE(f.infoBoxes[0].first, std::string("Look-alikes"));
+    QCOMPARE(f.infoBoxes[0].second, std::string("No figure stored: press Check Input first."));
+    QVERIFY(!f.w->lookalikesWindow());
+    f.type("1 -2 3 -1 2 -3");
+    f.click(f.w->checkButton());
+    f.w->edit2()->setText(QStringLiteral("7"));
+    f.click(f.w->lookalikesButton());
+    QCOMPARE(f.infoBoxes.back().second, std::string("Crossing 7 is not in the stored sequence."));
+    f.w->edit2()->clear();
+    f.click(f.w->lookalikesButton());
+    QVERIFY(f.w->lookalikesWindow() && f.w->lookalikesWindow()->isVisible());
+    QCOMPARE(f.infoBoxes.size(), std::size_t(2));
 }
 
 QTEST_MAIN(WindowUseTest)
