@@ -1,6 +1,7 @@
 """Takes the screenshot of the real window for the documentation: starts the
 program on an X display, chooses "LOM Figure 1" from the sample box with the
-keyboard, presses Check Input with the mouse and saves the window's area.
+keyboard, presses Check Input and Analyse Sequence with the mouse and saves
+the window's area.
 
 usage: xvfb-run -a -s "-screen 0 1100x600x24" python3 screenshot.py PATH/TO/cradlewise OUT.png
 """
@@ -43,8 +44,9 @@ def main():
         d = x11_user.Display()
         try:
             pick_sample_and_check(d, x, y, 0)  # LOM Figure 1
-            d.click(x + 700, y + 330)  # a plain spot, so that no button shows the pointer over it
-            time.sleep(0.5)
+            d.click(x + 16 + 52, y + 280 + 12)  # Analyse Sequence
+            d.click(x + 700, y + 420)  # a plain spot, so that no button shows the pointer over it
+            time.sleep(2)  # the verdict line
         finally:
             d.close()
         save_area(out, w, h, x, y)
