@@ -1,6 +1,7 @@
 // Look-alikes of a 30-crossing sample (Mammoth) with its first k crossings
-// marked unknown: the moves and the determinant on every weave (the verdict,
-// which names the knots, is not part of this measure). Arg 0 is k, arg 1 the
+// marked unknown: the moves and the determinant on every weave; the verdict,
+// which names the knots, is not part of this measure (a stand-in answers at
+// once and counts the diagrams the helper would be asked about). Arg 0 is k, arg 1 the
 // number of threads.
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,9 @@ void BM_Lookalikes(benchmark::State& state) {
                 for (std::size_t i = next++; i < count; i = next++) task(i);
             });
     };
+    // A verdict that answers at once: counts the distinct diagrams a real
+    // run would send to the verdict helper.
+    options.verdict = [](const std::vector<int>&) { return cw::WeaveVerdict{}; };
     cw::LookalikeSummary last;
     for (auto _ : state) {
         const cw::LookalikeResult r = cw::solveLookalikes(pr, options);
@@ -56,7 +60,8 @@ void BM_Lookalikes(benchmark::State& state) {
     }
     state.counters["weaves"] = static_cast<double>(last.weaves);
     state.counters["unknots"] = static_cast<double>(last.unknots);
-    state.counters["undecided"] = static_cast<double>(last.undecided);
+    state.counters["byMoves"] = static_cast<double>(last.byMoves);
+    state.counters["diagrams"] = static_cast<double>(last.verdictCalls);
 }
 
 BENCHMARK(BM_Lookalikes)

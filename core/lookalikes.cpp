@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/analysis/analysis.h"
+#include "core/design_code.h"
 #include "core/figure_state.h"
 #include "core/input_check.h"
 #include "core/knot_determinant.h"
@@ -259,7 +260,14 @@ public:
             auto [it, fresh] = seen.try_emplace(std::move(key), static_cast<std::uint32_t>(out.diagrams.size()));
             if (fresh) {
                 RangeOutcome::Diagram d;
-                d.key = it->first;
+                // Diagrams that differ only in where the string starts, its
+                // direction or a mirror image are the same knot (up to mirror
+                // image, as the verdict names it): one verdict for all.
+                if (auto codes = figureCodes(left)) {
+                    d.key = std::move(codes->design);
+                } else {
+                    d.key = "k:" + it->first;
+                }
                 d.terms = left;
                 d.determinantKnotted = det.provesKnotted(left);
                 out.diagrams.push_back(std::move(d));
@@ -332,18 +340,48 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
 
     // The diagrams the moves left: names and what is still open.
     std::vector<WeaveVerdict> verdicts(diagrams.size());
-    for (std::size_t d = 0; d < diagrams.size(); ++d) {
-        WeaveVerdict v;
-        const bool ask = options.verdict && (!diagrams[d].determinantKnotted || options.nameKnots);
-        if (ask && !(options.cancel && options.cancel->load())) {
-            v = options.verdict(diagrams[d].terms);
+    std::vector<std::size_t> ask;
+    const bool haveVerdict = static_cast<bool>(options.verdict) || static_cast<bool>(options.verdictFactory);
+    for (std::size_t d = 0; d < diagrams.size(); ++d)
+        if (haveVerdict && (!diagrams[d].determinantKnotted || options.nameKnots)) ask.push_back(d);
+    sum.diagramsToName = ask.size();
+    sum.diagramsNamed = 0;
+    auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+    auto name = [&](const WeaveVerdictFn& fn, std::atomic<std::size_t>& next) {
+        for (std::size_t i = next++; i < ask.size(); i = next++) {
+            if (cancelled()) return;
+            WeaveVerdict v = fn(diagrams[ask[i]].terms);
+            std::lock_guard<std::mutex> guard(lock);
+            verdicts[ask[i]] = std::move(v);
             ++sum.verdictCalls;
+            ++sum.diagramsNamed;
+            if (options.progress) options.progress(sum, {});
         }
-        if (diagrams[d].determinantKnotted && v.kind != WeaveVerdict::Knotted) {
+    };
+    std::atomic<std::size_t> next{0};
+    if (!ask.empty() && !cancelled()) {
+        if (options.verdictFactory) {
+            const std::size_t workers = options.parallelFor
+                                            ? std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, options.verdictWorkers)), 1, ask.size())
+                                            : 1;
+            auto worker = [&](std::size_t) {
+                const WeaveVerdictFn fn = options.verdictFactory();
+                if (fn) name(fn, next);
+            };
+            if (workers > 1) {
+                options.parallelFor(workers, worker);
+            } else {
+                worker(0);
+            }
+        } else {
+            name(options.verdict, next);
+        }
+    }
+    for (std::size_t d = 0; d < diagrams.size(); ++d) {
+        if (diagrams[d].determinantKnotted && verdicts[d].kind != WeaveVerdict::Knotted) {
             // The determinant proves a knot whatever the verdict could not say.
-            v = WeaveVerdict{WeaveVerdict::Knotted, ""};
+            verdicts[d] = WeaveVerdict{WeaveVerdict::Knotted, ""};
         }
-        verdicts[d] = v;
     }
 
     // The tally, from scratch.

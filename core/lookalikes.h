@@ -122,6 +122,8 @@ struct LookalikeSummary {
     std::uint64_t byMoves = 0;          // full weaves settled by the moves
     std::uint64_t byDeterminant = 0;    // by the determinant (before naming)
     std::size_t verdictCalls = 0;       // distinct diagrams sent to the verdict
+    std::size_t diagramsToName = 0;     // distinct diagrams the verdict is asked about
+    std::size_t diagramsNamed = 0;      // of those, answered so far
 };
 
 struct LookalikeOptions {
@@ -132,6 +134,13 @@ struct LookalikeOptions {
     // that called solveLookalikes, after the parallel part. Empty: knots
     // proven by the determinant are "unnamed", the rest undecided.
     WeaveVerdictFn verdict;
+    // Instead of `verdict`: makes one verdict for one worker. With a
+    // parallelFor, up to `verdictWorkers` workers decide the diagrams at once,
+    // each calling the factory on its own thread and using what it returns
+    // there only (so a helper process per worker stays on one thread); the
+    // returned function is destroyed on that thread when its worker is done.
+    std::function<WeaveVerdictFn()> verdictFactory;
+    int verdictWorkers = 1;
     // Send knots already proven by the determinant to the verdict for their
     // names.
     bool nameKnots = true;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <random>
+#include <thread>
 #include <set>
 #include <string>
 #include <variant>
@@ -196,6 +198,79 @@ TEST(Lookalikes, MirrorHalvesAndCancel) {
     const LookalikeResult c = solveLookalikes(pr, options);
     EXPECT_TRUE(c.summary.cancelled);
     EXPECT_LT(c.summary.done, c.summary.weaves);
+}
+
+// Naming on several workers at once, each with a verdict of its own, gives
+// what one verdict gives, on random choices of unknown crossings.
+TEST(Lookalikes, VerdictsOnSeveralWorkersAgreeWithOne) {
+    // A stand-in verdict that depends on the diagram alone.
+    auto fake = [](const std::vector<int>& terms) {
+        long sum = 0;
+        for (std::size_t i = 0; i < terms.size(); ++i) sum += static_cast<long>(i + 1) * (terms[i] > 0 ? 1 : 2);
+        if (sum % 3 == 0) return WeaveVerdict{WeaveVerdict::Unknot, ""};
+        if (sum % 3 == 1) return WeaveVerdict{WeaveVerdict::Knotted, "k" + std::to_string(terms.size() / 2)};
+        return WeaveVerdict{WeaveVerdict::Undecided, ""};
+    };
+    auto threads = [](std::size_t count, const std::function<void(std::size_t)>& task) {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < 3; ++t)
+            workers.emplace_back([&] {
+                for (std::size_t i = next++; i < count; i = next++) task(i);
+            });
+    };
+    std::mt19937 rng(20240611);
+    int compared = 0;
+    for (int round = 0; round < 12; ++round) {
+        const std::size_t sample = rng() % 12;
+        const auto terms = [&] {
+            std::vector<int> t;
+            std::string s(kSampleCatalogue[sample].sequence);
+            char* p = s.data();
+            char* end = nullptr;
+            for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10), p = end)
+                t.push_back(static_cast<int>(v));
+            return t;
+        }();
+        if (terms.empty()) continue;
+        std::set<int> unknown;
+        const int k = 1 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < k; ++i) unknown.insert(std::abs(terms[rng() % terms.size()]));
+        const std::string text = marked(kSampleCatalogue[sample].sequence, unknown);
+        const LookalikeProblem pr = prepared(text);
+
+        LookalikeOptions one;
+        one.verdict = fake;
+        one.chunk = 5;
+        const LookalikeResult a = solveLookalikes(pr, one);
+
+        LookalikeOptions many;
+        many.parallelFor = threads;
+        many.chunk = 5;
+        many.verdictWorkers = 3;
+        std::atomic<int> made{0};
+        many.verdictFactory = [&]() -> WeaveVerdictFn {
+            ++made;
+            const auto self = std::this_thread::get_id();
+            return [&, self](const std::vector<int>& t) {
+                EXPECT_EQ(std::this_thread::get_id(), self);  // used on the thread that made it
+                return fake(t);
+            };
+        };
+        const LookalikeResult b = solveLookalikes(pr, many);
+        EXPECT_EQ(a.lookalikes, b.lookalikes) << text;
+        EXPECT_EQ(a.summary.unknots, b.summary.unknots) << text;
+        EXPECT_EQ(a.summary.knotted, b.summary.knotted) << text;
+        EXPECT_EQ(a.summary.undecided, b.summary.undecided) << text;
+        EXPECT_EQ(a.summary.verdictCalls, b.summary.verdictCalls) << text;
+        EXPECT_EQ(b.summary.diagramsNamed, b.summary.diagramsToName) << text;
+        EXPECT_LE(made.load(), 3) << text;
+        if (b.summary.verdictCalls > 0) {
+            EXPECT_GE(made.load(), 1) << text;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 6);
 }
 
 }  // namespace
