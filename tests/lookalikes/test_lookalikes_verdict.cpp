@@ -1,0 +1,103 @@
+// Look-alikes against brute force with the real verdict: on samples with up
+// to 8 crossings unknown, every weave is sent to the verdict helper on its
+// own; the engine must list exactly the weaves it calls unknots, and tally
+// the knots under the same names.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/lookalikes.h"
+#include "topology/verdict_client.h"
+#include "ui/catalogue.h"
+
+namespace cw {
+namespace {
+
+topology::VerdictOptions helperOptions() {
+    topology::VerdictOptions o;
+    o.helper = CRADLEWISE_VERDICT_HELPER;
+    o.timeLimit = std::chrono::milliseconds(20000);
+    return o;
+}
+
+std::string marked(std::string_view sequence, const std::set<int>& labels) {
+    std::string out, s(sequence);
+    char* p = s.data();
+    char* end = nullptr;
+    for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10)) {
+        const int t = static_cast<int>(v);
+        if (!out.empty()) out += ' ';
+        out += labels.count(std::abs(t)) ? "?" + std::to_string(std::abs(t)) : std::to_string(t);
+        p = end;
+    }
+    return out;
+}
+
+WeaveVerdict toWeave(const topology::Verdict& v) {
+    switch (v.kind) {
+        case topology::Verdict::Unknot: return {WeaveVerdict::Unknot, ""};
+        case topology::Verdict::Knotted: return {WeaveVerdict::Knotted, v.name};
+        default: return {WeaveVerdict::Undecided, ""};
+    }
+}
+
+TEST(LookalikesAgainstVerdict, EveryWeaveDecidedAlone) {
+    struct Row {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"trefoil drawing", "?1 ?2 ?3 ?1 ?2 ?3"},
+        {"figure-eight drawing", "?1 ?2 ?3 ?1 ?4 ?3 ?2 ?4"},
+        {"LOM Figure 1, all", marked(kSampleCatalogue[0].sequence, {1, 2, 3, 4, 5})},
+        {"LOM Figure 3, odd", marked(kSampleCatalogue[2].sequence, {1, 3, 5, 7, 9, 11})},
+        {"LOM Figure 2, even", marked(kSampleCatalogue[1].sequence, {2, 4, 6, 8, 10, 12, 14, 16})},
+        {"Seven Stars, 7", marked(kSampleCatalogue[7].sequence, {1, 5, 9, 13, 17, 21, 25})},
+        {"Mammoth, first 8", marked(kSampleCatalogue[11].sequence, {1, 2, 3, 4, 5, 6, 7, 8})},
+    };
+    topology::VerdictSession brute(helperOptions());
+    std::size_t namedSeen = 0;
+    for (const Row& row : rows) {
+        auto p = prepareLookalikes(row.text);
+        ASSERT_TRUE(std::holds_alternative<LookalikeProblem>(p)) << row.what << ": " << std::get<std::string>(p);
+        const LookalikeProblem& pr = std::get<LookalikeProblem>(p);
+        ASSERT_LE(pr.unknownCount(), 8) << row.what;
+
+        LookalikeOptions options;
+        options.verdict = [&brute](const std::vector<int>& terms) { return toWeave(brute.decide(terms)); };
+        const LookalikeResult r = solveLookalikes(pr, options);
+        EXPECT_EQ(r.summary.undecided, 0u) << row.what;
+        const std::set<std::uint64_t> found(r.lookalikes.begin(), r.lookalikes.end());
+
+        std::set<std::uint64_t> unknots;
+        std::map<std::string, std::uint64_t> names;
+        for (std::uint64_t bits = 0; bits < pr.weaveCount(); ++bits) {
+            const topology::Verdict v = brute.decide(pr.weaveTerms(bits));
+            ASSERT_NE(v.kind, topology::Verdict::NotPlanar) << row.what;
+            ASSERT_NE(v.kind, topology::Verdict::Undecided) << row.what << " weave " << bits << ": " << v.method;
+            if (v.kind == topology::Verdict::Unknot) unknots.insert(bits);
+            if (v.kind == topology::Verdict::Knotted) ++names[v.name.empty() ? "unnamed" : v.name];
+        }
+        EXPECT_EQ(found, unknots) << row.what;
+        EXPECT_EQ(r.summary.unknots, unknots.size()) << row.what;
+        EXPECT_EQ(r.summary.knotted, names) << row.what;
+        for (const auto& [name, n] : names) namedSeen += name != "unnamed" ? n : 0;
+    }
+    EXPECT_GT(namedSeen, 0u);  // the helper really named knots
+}
+
+}  // namespace
+}  // namespace cw
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
