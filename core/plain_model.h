@@ -35,6 +35,7 @@ public:
     void showMessageBox(const std::string& text) override;
     int messageDialog(const std::string& caption, const std::string& text) override;
     void closeWindow() override { closed_ = true; }
+    void tracePaused() override { ++tracePauses_; }
 
     // Test side.
     void setSamplesItems(std::vector<std::string> items) { items_ = std::move(items); }
@@ -46,6 +47,7 @@ public:
     bool label8Bold() const { return label8Bold_; }
     int label8FontSize() const { return label8FontSize_; }
     bool closed() const { return closed_; }
+    int tracePauses() const { return tracePauses_; }
 
 private:
     std::string texts_[6];
@@ -59,6 +61,7 @@ private:
     std::vector<std::string> boxes_;
     std::vector<Dialog> dialogs_;
     bool closed_ = false;
+    int tracePauses_ = 0;
 };
 
 }  // namespace cw

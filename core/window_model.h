@@ -57,6 +57,11 @@ public:
 
     // Closes the main window, which ends the program.
     virtual void closeWindow() = 0;
+
+    // Told, not asked: the analysis stopped at a trace pause and the trace
+    // dialog comes next, with the terms of the pass in the sequence display.
+    // A window that draws the figure redraws it here; others ignore it.
+    virtual void tracePaused() {}
 };
 
 }  // namespace cw

@@ -604,8 +604,6 @@ void MainWindow::showMessageBox(const std::string& text) {
 }
 
 int MainWindow::messageDialog(const std::string& caption, const std::string& text) {
-    // A trace pause: the figure shows the sequence as the pass left it.
-    if (caption == kTraceCaption) refreshFigure();
     if (dialogHook_) return dialogHook_(caption, text);
     const int pressed = createMessageDialog(qs(caption), boxText(text))->exec();
     return pressed == QMessageBox::Ok ? kDialogOk : kDialogCancel;
@@ -622,6 +620,9 @@ void MainWindow::showInfoBox(const std::string& caption, const std::string& text
 }
 
 void MainWindow::closeWindow() { close(); }
+
+// A trace pause: the figure shows the sequence as the pass left it.
+void MainWindow::tracePaused() { refreshFigure(); }
 
 QPushButton* MainWindow::quitButton() const { return ui_->Quit; }
 QPushButton* MainWindow::checkButton() const { return ui_->Button1; }

@@ -100,6 +100,7 @@ public:
     void showMessageBox(const std::string& text) override;
     int messageDialog(const std::string& caption, const std::string& text) override;
     void closeWindow() override;
+    void tracePaused() override;
 
     // With a hook set, the box or dialog goes to the hook; without, a real
     // modal box opens.

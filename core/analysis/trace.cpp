@@ -23,6 +23,7 @@ void ShowTrace(FigureState& st, WindowModel& win) { win.setText(Control::SeqMemo
 void TraceStep(FigureState& st, WindowModel& win) {
     if (st.TraceMode != "yes") return;
     ShowTrace(st, win);
+    win.tracePaused();
     if (win.messageDialog(kTraceCaption, kTraceText) == kDialogCancel) st.TraceMode = "no";
 }
 
