@@ -212,6 +212,15 @@ private slots:
         QVERIFY(drawIn(w, sample(5)));
         w.show();
         QTemporaryDir dir;
+        // The dialog opens where the program runs; there, its file list is
+        // already the test's directory when a name is typed (it loads a
+        // directory in the background, so a change of directory at the last
+        // moment could leave the name taken relative to the old one).
+        struct WorkIn {
+            QString before = QDir::currentPath();
+            explicit WorkIn(const QString& path) { QDir::setCurrent(path); }
+            ~WorkIn() { QDir::setCurrent(before); }
+        } workIn(dir.path());
         struct Step {
             QString typed, filter, written;  // written: empty when refused
             const char* magic;
@@ -226,8 +235,7 @@ private slots:
                 suggested = d->findChild<QLineEdit*>("fileNameEdit") ? d->findChild<QLineEdit*>("fileNameEdit")->text()
                                                                       : QString();
                 d->selectNameFilter(step.filter);
-                d->setDirectory(dir.path());
-                d->selectFile(dir.filePath(step.typed));
+                if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) edit->setText(step.typed);
                 static_cast<QDialog*>(d)->accept();  // as the Save button does
                 if (step.written.isEmpty())
                     whenOpens<QMessageBox>([&](QMessageBox* box) {
