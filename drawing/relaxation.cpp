@@ -109,7 +109,9 @@ double flipStep(const Positions& position, const Positions& direction, const Tri
 
 // Adds quadratic terms into a sparse system over the unknown coordinates
 // (2u, 2u + 1 for unknown u). The first assembly finds where each entry
-// goes; the later ones, in the same order, add straight there.
+// goes; the later ones, in the same order, add straight there. The matrix
+// is symmetric and the solver reads only its lower triangle, so only that
+// is stored.
 class Assembler {
 public:
     Assembler(const std::vector<int>& unknownOf, int unknownCount)
@@ -132,10 +134,12 @@ public:
         const int column = unknownOf_[point2];
         if (column < 0) {
             rhs_[at] -= value * (*position_)[point2][coord2];
+        } else if (const int to = 2 * column + coord2; to > at) {
+            return;
         } else if (patterned_) {
             matrix_.valuePtr()[slot_[entry_++]] += value;
         } else {
-            triplets_.emplace_back(at, 2 * column + coord2, value);
+            triplets_.emplace_back(at, to, value);
         }
     }
     void addRhs(int point, int coord, double value) {
@@ -374,7 +378,7 @@ private:
     std::vector<double> weight_;
     std::vector<double> crossWeight_;
     Assembler assembler_;
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver_;
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> solver_;
 };
 
 }  // namespace
