@@ -21,8 +21,7 @@ fi
 dir=build-fuzz
 targets=(check_input weave handlers)
 
-cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCRADLEWISE_FUZZ=ON -DCRADLEWISE_WINDOW=OFF -DCRADLEWISE_TESTS=OFF -DCRADLEWISE_BENCH=OFF "$@"
+cmake --preset fuzz "$@"
 cmake --build "$dir" -j2 --target "${targets[@]/#/fuzz_}"
 
 work=$(mktemp -d)

@@ -10,12 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=build-asan-draw
-flags="-O1 -g -D_GLIBCXX_ASSERTIONS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
-  -DCRADLEWISE_WINDOW=OFF -DCRADLEWISE_BENCH=OFF -DCRADLEWISE_TOPOLOGY=ON -DCRADLEWISE_DRAWING=ON \
-  -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "$@"
+# The flags are the preset's (CMakePresets.json).
+cmake --preset asan-drawing "$@"
 
 suppressions="$(mktemp)"
 trap 'rm -f "$suppressions"' EXIT

@@ -10,12 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=build-asan
-flags="-O1 -g -D_GLIBCXX_ASSERTIONS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug \
-  -DCRADLEWISE_WINDOW=OFF -DCRADLEWISE_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "$@"
+# The flags are the preset's (CMakePresets.json).
+cmake --preset asan "$@"
 
 # gtest_discover_tests runs the test binary while building, so the options
 # must already be set here.

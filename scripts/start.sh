@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset dev
 cmake --build build -j"$(nproc)" --target cradlewise cradlewise-verdict
 exec build/ui/cradlewise
