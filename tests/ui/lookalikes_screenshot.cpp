@@ -3,10 +3,14 @@
 // named by the verdict helper. Run under a virtual X server:
 //
 //   xvfb-run -a cradlewise-lookalikes-screenshot docs/lookalikes.png
+//
+// A sequence given after the file name (with its ?n marks) is taken instead;
+// the time the run took is printed with the counts.
 #include "ui/catalogue.h"
 #include "ui/lookalikes_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QScreen>
@@ -22,8 +26,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: cradlewise-lookalikes-screenshot OUTPUT.png\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: cradlewise-lookalikes-screenshot OUTPUT.png [SEQUENCE]\n");
         return 2;
     }
     const std::set<int> unknown = {1, 3, 5, 7, 9, 11};
@@ -31,6 +35,8 @@ int main(int argc, char** argv) {
     std::istringstream in{std::string(cw::kSampleCatalogue[2].sequence)};
     for (int t; in >> t;)
         terms << (unknown.count(std::abs(t)) ? QStringLiteral("?%1").arg(std::abs(t)) : QString::number(t));
+
+    const QString input = argc == 3 ? QString::fromLocal8Bit(argv[2]) : terms.join(' ');
 
     cw::LookalikesWindow w;
 #ifdef CRADLEWISE_VERDICT_HELPER
@@ -41,8 +47,11 @@ int main(int argc, char** argv) {
     w.show();
     QEventLoop loop;
     QObject::connect(&w, &cw::LookalikesWindow::finished, &loop, &QEventLoop::quit);
-    w.start(terms.join(' '));
+    QElapsedTimer clock;
+    clock.start();
+    w.start(input);
     if (w.running()) loop.exec();
+    const qint64 ms = clock.elapsed();
     if (!w.errorText().isEmpty()) {
         std::fprintf(stderr, "refused: %s\n", qPrintable(w.errorText()));
         return 1;
@@ -59,6 +68,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
-    std::printf("%s: %s\n%s\n", argv[1], qPrintable(w.progressText()), qPrintable(w.summaryText()));
+    std::printf("%s: %s in %.1f s\n%s\n", argv[1], qPrintable(w.progressText()), static_cast<double>(ms) / 1000,
+                qPrintable(w.summaryText()));
     return 0;
 }
