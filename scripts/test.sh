@@ -15,3 +15,7 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 bash scripts/sanitizers.sh -DCRADLEWISE_TOPOLOGY=OFF
 bash scripts/sanitizers-drawing.sh
 bash scripts/fuzz.sh 60 -DCRADLEWISE_TOPOLOGY=OFF
+
+# Last: the Debian package from the build above, installed with apt-get,
+# the installed program checked, and the package removed again.
+bash tests/package/check_package.sh build

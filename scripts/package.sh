@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Cradlewise with CPack into dist/, from a
+# build tree (default: build/), building what the package holds first.
+# Dependencies are found with dpkg-shlibdeps.
+#   bash scripts/package.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" -j"$(nproc)" --target cradlewise cradlewise-cli cradlewise-verdict cradlewise_guide
+mkdir -p dist
+(cd "$build" && cpack -G DEB --config CPackConfig.cmake)
+ls -l dist/*.deb
