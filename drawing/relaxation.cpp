@@ -122,23 +122,32 @@ public:
         entry_ = 0;
         rhs_.setZero(size_);
         if (patterned_) std::fill(matrix_.valuePtr(), matrix_.valuePtr() + matrix_.nonZeros(), 0.0);
-        else triplets_.clear();
+        else {
+            triplets_.clear();
+            target_.clear();
+        }
     }
 
     // Adds value * x[(p, q)] x[(p2, q2)] (twice over the symmetric pair) to
     // the energy's quadratic part: one entry of its Hessian over two.
     void addEntry(int point, int coord, int point2, int coord2, double value) {
-        const int row = unknownOf_[point];
-        if (row < 0) return;
-        const int at = 2 * row + coord;
-        const int column = unknownOf_[point2];
-        if (column < 0) {
-            rhs_[at] -= value * (*position_)[point2][coord2];
-        } else if (const int to = 2 * column + coord2; to > at) {
+        if (patterned_) {
+            // What the first assembly found this entry to be.
+            const int target = target_[entry_++];
+            if (target >= 0) matrix_.valuePtr()[target] += value;
+            else if (target == kFixedColumn) rhs_[2 * unknownOf_[point] + coord] -= value * (*position_)[point2][coord2];
             return;
-        } else if (patterned_) {
-            matrix_.valuePtr()[slot_[entry_++]] += value;
+        }
+        const int row = unknownOf_[point];
+        const int column = unknownOf_[point2];
+        const int at = 2 * row + coord, to = 2 * column + coord2;
+        if (row < 0 || (column >= 0 && to > at)) {
+            target_.push_back(kNowhere);
+        } else if (column < 0) {
+            target_.push_back(kFixedColumn);
+            rhs_[at] -= value * (*position_)[point2][coord2];
         } else {
+            target_.push_back(static_cast<int>(triplets_.size()));
             triplets_.emplace_back(at, to, value);
         }
     }
@@ -163,12 +172,14 @@ public:
         if (patterned_) return false;
         matrix_.resize(size_, size_);
         matrix_.setFromTriplets(triplets_.begin(), triplets_.end());
-        slot_.clear();
         const int* outer = matrix_.outerIndexPtr();
         const int* inner = matrix_.innerIndexPtr();
-        for (const auto& t : triplets_)
-            slot_.push_back(static_cast<int>(
-                std::lower_bound(inner + outer[t.col()], inner + outer[t.col() + 1], t.row()) - inner));
+        for (int& target : target_) {
+            if (target < 0) continue;
+            const auto& t = triplets_[static_cast<std::size_t>(target)];
+            target = static_cast<int>(
+                std::lower_bound(inner + outer[t.col()], inner + outer[t.col() + 1], t.row()) - inner);
+        }
         triplets_.clear();
         patterned_ = true;
         return true;
@@ -184,7 +195,11 @@ private:
     Eigen::SparseMatrix<double> matrix_;
     Eigen::VectorXd rhs_;
     std::vector<Eigen::Triplet<double>> triplets_;
-    std::vector<int> slot_;  // where each entry goes among the matrix's values
+    // Per call of addEntry, in order: where its value goes among the
+    // matrix's values, or one of these.
+    static constexpr int kNowhere = -1;      // a row of a fixed point, or above the diagonal
+    static constexpr int kFixedColumn = -2;  // onto the right-hand side, times a fixed point's coordinate
+    std::vector<int> target_;
     std::size_t entry_ = 0;
     bool patterned_ = false;
 };
