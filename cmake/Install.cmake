@@ -56,6 +56,9 @@ if(CRADLEWISE_TESTS)
 endif()
 
 # The Debian package: bash scripts/package.sh (CPack, DEB, into dist/).
+# The script builds what the package holds; installing must not build every
+# test and benchmark first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "cradlewise")
 set(CPACK_PACKAGE_VENDOR "Cradlewise")

@@ -14,6 +14,7 @@ fi
 
 bash scripts/package.sh "$build"
 deb=$(ls -t dist/cradlewise_*.deb | head -n 1)
+build_abs=$(cd "$build" && pwd)
 echo "== contents of $deb"
 dpkg-deb -c "$deb"
 echo "== depends: $(dpkg-deb -f "$deb" Depends)"
@@ -65,7 +66,7 @@ fi
 # Its verdict: a first session under a virtual X server; the program must
 # start its helper from /usr/libexec/cradlewise.
 xvfb-run -a -s "-screen 0 1100x700x24" python3 tests/package/drive_window.py /usr/bin/cradlewise \
-  --helper /usr/libexec/cradlewise/cradlewise-verdict "$here/$build/installed-window.png" || fail "the installed window's verdict"
+  --helper /usr/libexec/cradlewise/cradlewise-verdict "$build_abs/installed-window.png" || fail "the installed window's verdict"
 
 # The guide where the program looks for it: ../share/doc/cradlewise from bin/.
 [[ -s "/usr/bin/../share/doc/cradlewise/Cradlewise DOC.pdf" ]] || fail "the guide is not beside the program"
