@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -194,7 +195,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cradlewise-make-guide: cannot read %s\n", qPrintable(source));
         return 1;
     }
-    const QString markdown = QString::fromUtf8(in.readAll());
+    // A picture alone on its line gets its text as a caption under it.
+    static const QRegularExpression picture(QStringLiteral("^!\\[([^\\]]+)\\]\\(([^)]+)\\)[ \\t]*$"),
+                                            QRegularExpression::MultilineOption);
+    QString markdown = QString::fromUtf8(in.readAll());
+    markdown.replace(picture, QStringLiteral("![\\1](\\2)\n\n*\\1*"));
     dirs.prepend(QFileInfo(source).absolutePath());
 
     QPdfWriter writer(out);
