@@ -30,6 +30,7 @@
 #include "core/input_cut.h"
 #include "ui/catalogue.h"
 #include "ui/collection_window.h"
+#include "ui/documentation.h"
 #ifdef CRADLEWISE_HAS_LOOKALIKES
 #include "ui/lookalikes_window.h"
 #endif
@@ -320,7 +321,11 @@ void MainWindow::connectEvents() {
     connect(ui_->Button4, &QPushButton::clicked, this, [this] { run(&TLOM01::Button4Click, Effect::Changed); });
     // Enter in the weave entry box presses Change weave of:.
     connect(ui_->Edit2, &QLineEdit::returnPressed, ui_->Button4, &QPushButton::click);
-    connect(ui_->Button5, &QPushButton::clicked, this, [this] { run(&TLOM01::Button5Click, Effect::None); });
+    connect(ui_->Button5, &QPushButton::clicked, this, [this] {
+        helpShown_ = true;
+        run(&TLOM01::Button5Click, Effect::None);
+        helpShown_ = false;
+    });
     connect(ui_->Button6, &QPushButton::clicked, this, [this] {
         run(&TLOM01::Button6Click, Effect::Changed);
         showCutNotice();
@@ -595,12 +600,29 @@ std::unique_ptr<QMessageBox> MainWindow::createMessageDialog(const QString& capt
     return box;
 }
 
+std::unique_ptr<QMessageBox> MainWindow::createHelpBox(const QString& text) {
+    auto box = createMessageBox(text);
+    QPushButton* guide = box->addButton(QStringLiteral("Open documentation"), QMessageBox::ActionRole);
+    guide->setObjectName(QStringLiteral("OpenDocumentation"));
+    // The box stays open while the guide opens; the box closes with OK.
+    guide->disconnect();
+    connect(guide, &QPushButton::clicked, this, &MainWindow::openDocumentation);
+    box->setDefaultButton(QMessageBox::Ok);
+    return box;
+}
+
+void MainWindow::openDocumentation() {
+    QString problem;
+    if (!openGuide(&problem)) showInfoBox("Help", problem.toStdString());
+}
+
 void MainWindow::showMessageBox(const std::string& text) {
     if (boxHook_) {
         boxHook_(text);
         return;
     }
-    createMessageBox(boxText(text))->exec();
+    // The Help box offers the guide itself.
+    (helpShown_ ? createHelpBox(boxText(text)) : createMessageBox(boxText(text)))->exec();
 }
 
 int MainWindow::messageDialog(const std::string& caption, const std::string& text) {

@@ -124,6 +124,10 @@ public:
 
     // The boxes exactly as they are shown, so that tests can look at them.
     std::unique_ptr<QMessageBox> createMessageBox(const QString& text);
+    // The Help box: the plain box with an "Open documentation" button that
+    // opens the user's guide, or says where it was looked for.
+    std::unique_ptr<QMessageBox> createHelpBox(const QString& text);
+    void openDocumentation();
     std::unique_ptr<QMessageBox> createMessageDialog(const QString& caption, const QString& text);
 
     TLOM01& lom() { return lom_; }
@@ -232,6 +236,7 @@ private:
     QPointer<CollectionWindow> collection_;
     QPointer<TraceWindow> trace_;
     QPointer<LookalikesWindow> lookalikes_;
+    bool helpShown_ = false;  // the box being shown is the Help box
     QString loadedName_;       // the name of a figure loaded from a collection
     std::string loadedInput_;  // and its sequence as loaded into Input
 };

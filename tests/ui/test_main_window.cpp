@@ -359,6 +359,15 @@ void MainWindowTest::helpBox() {
     const auto box = f.w->createMessageBox(QStringLiteral("a"));
     QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box->text(), QStringLiteral("a"));
+
+    // The Help box also offers the user's guide; pressing it leaves the box
+    // open.
+    const auto help = f.w->createHelpBox(QString::fromStdString(cw::kHelpText));
+    QCOMPARE(help->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    auto* guide = help->findChild<QPushButton*>(QStringLiteral("OpenDocumentation"));
+    QVERIFY(guide);
+    QCOMPARE(guide->text(), QStringLiteral("Open documentation"));
+    QCOMPARE(help->defaultButton(), help->button(QMessageBox::Ok));
 }
 
 // Without hooks the real modal boxes open; a timer plays the user.
