@@ -48,11 +48,14 @@ if(CRADLEWISE_TESTS)
              COMMAND ${CRADLEWISE_APPSTREAMCLI} validate --no-net --pedantic
                      ${PROJECT_SOURCE_DIR}/data/${CRADLEWISE_APP_ID}.metainfo.xml)
   endif()
-  # A staged install holds every file in its place.
-  add_test(NAME install.layout
-           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSTAGE=${PROJECT_BINARY_DIR}/install-check
-                   -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
-  set_tests_properties(install.layout PROPERTIES TIMEOUT 120)
+  # A staged install holds every file in its place: in a build of the
+  # whole program (the sanitizer builds leave the window and the guide out).
+  if(TARGET cradlewise AND TARGET cradlewise-cli AND TARGET cradlewise-verdict AND TARGET cradlewise_guide)
+    add_test(NAME install.layout
+             COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSTAGE=${PROJECT_BINARY_DIR}/install-check
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
+    set_tests_properties(install.layout PROPERTIES TIMEOUT 120)
+  endif()
 endif()
 
 # The Debian package: bash scripts/package.sh (CPack, DEB, into dist/).
