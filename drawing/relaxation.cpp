@@ -110,8 +110,9 @@ double flipStep(const Positions& position, const Positions& direction, const Tri
 // Adds quadratic terms into a sparse system over the unknown coordinates
 // (2u, 2u + 1 for unknown u). The first assembly finds where each entry
 // goes; the later ones, in the same order, add straight there. The matrix
-// is symmetric and the solver reads only its lower triangle, so only that
-// is stored.
+// is symmetric, so only one triangle is stored; and it is stored with its
+// rows and columns already in the fill-reducing order the factorisation
+// takes them in, so that no step has to reorder a copy of it.
 class Assembler {
 public:
     Assembler(const std::vector<int>& unknownOf, int unknownCount)
@@ -170,10 +171,14 @@ public:
     // its pattern is new.
     bool finish() {
         if (patterned_) return false;
-        matrix_.resize(size_, size_);
-        matrix_.setFromTriplets(triplets_.begin(), triplets_.end());
-        const int* outer = matrix_.outerIndexPtr();
-        const int* inner = matrix_.innerIndexPtr();
+        // The lower triangle in the coordinates' own order first, its
+        // entries numbered; the fill-reducing order of its pattern; then
+        // the upper triangle in that order, each entry carrying its number
+        // along to where it lands.
+        Eigen::SparseMatrix<double> lower(size_, size_);
+        lower.setFromTriplets(triplets_.begin(), triplets_.end());
+        const int* outer = lower.outerIndexPtr();
+        const int* inner = lower.innerIndexPtr();
         for (int& target : target_) {
             if (target < 0) continue;
             const auto& t = triplets_[static_cast<std::size_t>(target)];
@@ -181,12 +186,35 @@ public:
                 std::lower_bound(inner + outer[t.col()], inner + outer[t.col() + 1], t.row()) - inner);
         }
         triplets_.clear();
+        {
+            Eigen::SparseMatrix<double> full;
+            full = lower.selfadjointView<Eigen::Lower>();
+            Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> inverse;
+            Eigen::AMDOrdering<int>()(full, inverse);
+            order_ = inverse.inverse();
+        }
+        const std::vector<double> values(lower.valuePtr(), lower.valuePtr() + lower.nonZeros());
+        for (Eigen::Index k = 0; k < lower.nonZeros(); ++k) lower.valuePtr()[k] = static_cast<double>(k);
+        matrix_.resize(size_, size_);
+        matrix_.selfadjointView<Eigen::Upper>() = lower.selfadjointView<Eigen::Lower>().twistedBy(order_);
+        std::vector<int> landing(values.size());
+        for (Eigen::Index k = 0; k < matrix_.nonZeros(); ++k) {
+            const auto number = static_cast<std::size_t>(matrix_.valuePtr()[k]);
+            landing[number] = static_cast<int>(k);
+            matrix_.valuePtr()[k] = values[number];
+        }
+        for (int& target : target_)
+            if (target >= 0) target = landing[static_cast<std::size_t>(target)];
         patterned_ = true;
         return true;
     }
 
+    // The upper triangle, rows and columns in the solver's order.
     const Eigen::SparseMatrix<double>& matrix() const { return matrix_; }
+    // The right-hand side in the coordinates' own order.
     const Eigen::VectorXd& rhs() const { return rhs_; }
+    // Coordinate i is row order()[i] of the matrix.
+    const Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int>& order() const { return order_; }
 
 private:
     const std::vector<int>& unknownOf_;
@@ -200,6 +228,7 @@ private:
     static constexpr int kNowhere = -1;      // a row of a fixed point, or above the diagonal
     static constexpr int kFixedColumn = -2;  // onto the right-hand side, times a fixed point's coordinate
     std::vector<int> target_;
+    Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> order_;
     std::size_t entry_ = 0;
     bool patterned_ = false;
 };
@@ -266,7 +295,10 @@ public:
             if (assembler_.finish()) solver_.analyzePattern(assembler_.matrix());
             solver_.factorize(assembler_.matrix());
             if (solver_.info() != Eigen::Success) break;
-            const Eigen::VectorXd fit = solver_.solve(assembler_.rhs());
+            ordered_.noalias() = assembler_.order() * assembler_.rhs();
+            solved_ = solver_.solve(ordered_);
+            fit_.noalias() = assembler_.order().inverse() * solved_;
+            const Eigen::VectorXd& fit = fit_;
             const std::vector<int>& unknownOf = unknownOfPoint();
             for (std::size_t p = 0; p < position.size(); ++p)
                 direction[p] = unknownOf[p] < 0 ? Vector2d(Vector2d::Zero())
@@ -393,7 +425,9 @@ private:
     std::vector<double> weight_;
     std::vector<double> crossWeight_;
     Assembler assembler_;
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> solver_;
+    // The matrix comes in the order to factorise it in.
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Upper, Eigen::NaturalOrdering<int>> solver_;
+    Eigen::VectorXd ordered_, solved_, fit_;
 };
 
 }  // namespace
