@@ -1,10 +1,16 @@
 // The layout at growing numbers of crossings: samples joined end to end
-// (deeply nested) and plane curves of random polygons (crowded).
+// (deeply nested) and plane curves of random polygons (crowded); and the
+// corpora of scrambled unknots, each figure timed on its own.
 #include "drawing/drawing.h"
 #include "drawing/tests/figures.h"
+#include "tools/corpus/corpus.h"
 #include "ui/catalogue.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
 
 namespace {
 
@@ -31,6 +37,48 @@ void BM_LayoutCurve(benchmark::State& state) {
     measure(state, cw::drawing::testing::randomCurve(static_cast<int>(state.range(0)), 11));
 }
 BENCHMARK(BM_LayoutCurve)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The thread's CPU time in milliseconds: the machine is shared, and wall
+// time would count other programs' turns.
+double threadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The 16 unknots of 50, 100 or 200 crossings of the analysis' benchmark
+// (same kinds, same seeds), laid out one after another: the median and the
+// largest time of one figure, and the median number of relaxation steps.
+void BM_LayoutCorpus(benchmark::State& state) {
+    using cw::corpus::Kind;
+    static const std::map<int, Kind> kinds{{50, Kind::Unknot50}, {100, Kind::Unknot100}, {200, Kind::Unknot200}};
+    const Kind kind = kinds.at(static_cast<int>(state.range(0)));
+    const auto figures = cw::corpus::make(kind, 16, 2026 + static_cast<std::uint32_t>(kind));
+    std::vector<double> times, steps;
+    for (auto _ : state) {
+        times.clear();
+        steps.clear();
+        for (const auto& terms : figures) {
+            const double start = threadMilliseconds();
+            auto d = cw::drawing::layout(terms);
+            times.push_back(threadMilliseconds() - start);
+            if (!d.ok) state.SkipWithError(d.error.c_str());
+            steps.push_back(d.iterations);
+            benchmark::DoNotOptimize(d);
+        }
+    }
+    state.counters["figures"] = static_cast<double>(figures.size());
+    state.counters["median_ms"] = medianOf(times);
+    state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    state.counters["steps"] = medianOf(steps);
+}
+BENCHMARK(BM_LayoutCorpus)->Arg(50)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
