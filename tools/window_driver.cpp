@@ -13,6 +13,7 @@
 
 #include "tools/scenario_driver.h"
 #include "ui/main_window.h"
+#include "ui/memo_text.h"
 
 namespace cw::scenario {
 namespace {
@@ -26,6 +27,15 @@ std::unique_ptr<QApplication> makeApplication() {
     static char name[] = "cradlewise-scenario";
     static char* argv[] = {name, nullptr};
     return std::make_unique<QApplication>(argc, argv);
+}
+
+// The window's control of that object name (from the form main_window.ui);
+// the driver stops the runner when the form no longer has it.
+template <class T>
+T& control(const MainWindow& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("the main window has no %s named %s", T::staticMetaObject.className(), name);
+    return *found;
 }
 
 class WindowDriver : public Driver {
@@ -50,31 +60,33 @@ public:
 
     void type(Control c, const std::string& text) override {
         switch (c) {
-            case Control::Inputpanel: window_->inputPanel()->setPlainText(toMemoDocument(text)); break;
-            case Control::Edit2: window_->edit2()->setText(QString::fromStdString(text)); break;
+            case Control::Inputpanel:
+                control<QPlainTextEdit>(*window_, "Inputpanel").setPlainText(toMemoDocument(text));
+                break;
+            case Control::Edit2: control<QLineEdit>(*window_, "Edit2").setText(QString::fromStdString(text)); break;
             default: window_->setText(c, text); break;
         }
     }
 
     void click(Button b) override {
-        QPushButton* button = nullptr;
+        const char* name = "";
         switch (b) {
-            case Button::Check: button = window_->checkButton(); break;
-            case Button::Analyse: button = window_->analyseButton(); break;
-            case Button::Weave: button = window_->weaveButton(); break;
-            case Button::Help: button = window_->helpButton(); break;
-            case Button::Clear: button = window_->clearButton(); break;
-            case Button::Quit: button = window_->quitButton(); break;
+            case Button::Check: name = "Button1"; break;
+            case Button::Analyse: name = "Button2"; break;
+            case Button::Weave: name = "Button4"; break;
+            case Button::Help: name = "Button5"; break;
+            case Button::Clear: name = "Button6"; break;
+            case Button::Quit: name = "Quit"; break;
         }
-        button->click();
+        control<QPushButton>(*window_, name).click();
     }
 
     // What the combo box does when the user picks an item: the item becomes
     // current (its text shows in the box) and `activated` is emitted.
     void choose(int index) override {
-        QComboBox* box = window_->samples();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
+        QComboBox& box = control<QComboBox>(*window_, "Samples");
+        box.setCurrentIndex(index);
+        emit box.activated(index);
     }
 
     void queueAnswer(int answer) override { answers_.push_back(answer); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <limits>
 
 #include <QAbstractItemView>
@@ -23,7 +22,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include "core/analysis/analysis.h"
@@ -31,31 +29,22 @@
 #include "ui/catalogue.h"
 #include "ui/collection_window.h"
 #include "ui/documentation.h"
-#ifdef CRADLEWISE_HAS_LOOKALIKES
-#include "ui/lookalikes_window.h"
-#endif
+#include "ui/figure_link.h"
+#include "ui/lookalikes_link.h"
+#include "ui/memo_text.h"
+#include "ui/stored_terms.h"
 #include "ui/suggest_dialog.h"
+#include "ui/suggest_runner.h"
 #include "ui/trace_window.h"
 #include "ui/unknown_marks.h"
-#include "ui/suggest_runner.h"
-#ifdef CRADLEWISE_HAS_FIGURE
-#include "ui/figure_window.h"
-#endif
+#include "ui/verdict_line.h"
 #include "ui_main_window.h"
-
-#ifdef CRADLEWISE_HAS_VERDICT
-#include "topology/verdict_client.h"
-#endif
 
 // The program's icon lives in the window library's resources.
 static void loadIconResource() { Q_INIT_RESOURCE(cradlewise); }
 
 namespace cw {
 namespace {
-
-constexpr char16_t kLineSeparator = 0x2028;       // a line break inside a paragraph
-constexpr char16_t kParagraphSeparator = 0x2029;  // how a document stores a paragraph end
-constexpr char16_t kCarriageReturnSymbol = 0x240D;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
@@ -76,48 +65,6 @@ QString boxText(const std::string& text) {
 
 }  // namespace
 
-QString toMemoDocument(const std::string& text) {
-    const QString in = qs(text);
-    QString out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const QChar c = in[i];
-        if (c == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n') {
-            out += u'\n';  // setPlainText makes it a paragraph end
-            ++i;
-        } else if (c == u'\n') {
-            out += QChar(kLineSeparator);
-        } else if (c == u'\r') {
-            out += QChar(kCarriageReturnSymbol);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string fromMemoDocument(const QPlainTextEdit& memo) {
-    const QString raw = memo.document()->toRawText();
-    QString out;
-    out.reserve(raw.size() + 16);
-    for (const QChar c : raw) {
-        if (c == QChar(kParagraphSeparator)) {
-            out += QStringLiteral("\r\n");
-        } else if (c == QChar(kLineSeparator)) {
-            out += u'\n';
-        } else if (c == QChar(kCarriageReturnSymbol)) {
-            out += u'\r';
-        } else {
-            out += c;
-        }
-    }
-    return ss(out);
-}
-
-int rgbFromBgr(int bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
-
-int bgrFromRgb(int rgb) { return rgbFromBgr(rgb); }
-
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::LOM01>()), lom_(*this) {
     ui_->setupUi(this);
     // One icon for every window of the program.
@@ -125,6 +72,11 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
     if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(QIcon(kIconPath));
     setWindowIcon(QApplication::windowIcon());
     suggest_ = new SuggestRunner(this);
+    verdict_ = std::make_unique<VerdictLine>(*ui_->VerdictLine, lom_.state());
+    figure_ = std::make_unique<FigureLink>(*this, lom_.state(), [this] {
+        return FigureLink::Context{figureName(), verdict_->unravelled(), verdict_->notPlanar()};
+    });
+    lookalikes_ = std::make_unique<LookalikesLink>(*this, [this](const QString& s) { takeSequence(s); });
     setUpControls();
     setUpToolTips();
     connectEvents();
@@ -133,7 +85,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
 }
 
 MainWindow::~MainWindow() {
-    delete suggest_;    // stops a running search and waits for it
+    delete suggest_;   // stops a running search and waits for it
     verdict_.reset();  // no verdict arrives once this has returned
 }
 
@@ -335,13 +287,17 @@ void MainWindow::connectEvents() {
     connect(ui_->Samples, &QComboBox::activated, this, [this] { run(&TLOM01::SamplesChange, Effect::Changed); });
     connect(ui_->SuggestButton, &QPushButton::clicked, this, [this] { startSuggest(); });
     connect(suggest_, &SuggestRunner::finished, this, &MainWindow::finishSuggest);
-    connect(ui_->FigureButton, &QPushButton::clicked, this, [this] { openFigure(); });
+    connect(ui_->FigureButton, &QPushButton::clicked, this, [this] { figure_->open(); });
     connect(ui_->CollectionButton, &QPushButton::clicked, this, [this] { openCollection(); });
     connect(ui_->TraceButton, &QPushButton::clicked, this, [this] { openTrace(); });
     connect(ui_->LookalikesButton, &QPushButton::clicked, this, [this] { lookalikesOfStoredFigure(); });
-#ifndef CRADLEWISE_HAS_FIGURE
-    ui_->FigureButton->hide();
-#endif
+    connect(verdict_.get(), &VerdictLine::verdictShown, this, [this](const QString& text) {
+        // A verdict on a figure the moves unravelled says whether the
+        // Figure window shows a plain loop.
+        if (verdict_->unravelled()) figure_->refresh();
+        emit verdictShown(text);
+    });
+    if (!FigureLink::built()) ui_->FigureButton->hide();
 }
 
 // Opens `window` as a top-level window of its own, closed with the main one.
@@ -354,6 +310,7 @@ static void bringUp(QWidget* window) {
 void MainWindow::openCollection() {
     if (!collection_) {
         collection_ = new CollectionWindow(this);
+        collection_->setObjectName(QStringLiteral("CollectionWindow"));
         collection_->setWindowFlag(Qt::Window);
         // "Add current figure" takes the stored sequence as the sequence
         // display shows it, after any weave changes.
@@ -375,13 +332,9 @@ void MainWindow::loadFromCollection(const QString& name, const QString& sequence
 void MainWindow::openTrace() {
     if (!trace_) {
         trace_ = new TraceWindow(this);
+        trace_->setObjectName(QStringLiteral("TraceWindow"));
         trace_->setWindowFlag(Qt::Window);
-        connect(trace_, &TraceWindow::useSequence, this, [this](const QString& sequence) {
-            // As if typed: the user then presses Check Input.
-            setText(Control::Inputpanel, sequence.toStdString());
-            raise();
-            activateWindow();
-        });
+        connect(trace_, &TraceWindow::useSequence, this, &MainWindow::takeSequence);
         connect(trace_, &TraceWindow::lookalikes, this, &MainWindow::openLookalikes);
     }
     bringUp(trace_);
@@ -397,83 +350,20 @@ void MainWindow::lookalikesOfStoredFigure() {
 }
 
 void MainWindow::openLookalikes(const QString& sequenceWithMarks) {
-#ifdef CRADLEWISE_HAS_LOOKALIKES
-    if (!lookalikes_) {
-        lookalikes_ = new LookalikesWindow(this);
-        lookalikes_->setWindowFlag(Qt::Window);
-        connect(lookalikes_, &LookalikesWindow::useSequence, this, [this](const QString& sequence) {
-            setText(Control::Inputpanel, sequence.toStdString());
-            raise();
-            activateWindow();
-        });
-    }
-    bringUp(lookalikes_);
-    lookalikes_->start(sequenceWithMarks);
-#else
-    (void)sequenceWithMarks;
-    showInfoBox("Look-alikes", "This build has no look-alikes: it was built without the drawing and the verdict.");
-#endif
+    if (!lookalikes_->open(sequenceWithMarks))
+        showInfoBox("Look-alikes", "This build has no look-alikes: it was built without the drawing and the verdict.");
 }
 
-QPushButton* MainWindow::collectionButton() const { return ui_->CollectionButton; }
-QPushButton* MainWindow::traceButton() const { return ui_->TraceButton; }
-QPushButton* MainWindow::lookalikesButton() const { return ui_->LookalikesButton; }
-CollectionWindow* MainWindow::collectionWindow() const { return collection_.data(); }
-TraceWindow* MainWindow::traceWindow() const { return trace_.data(); }
-LookalikesWindow* MainWindow::lookalikesWindow() const {
-#ifdef CRADLEWISE_HAS_LOOKALIKES
-    return lookalikes_.data();
-#else
-    return nullptr;
-#endif
+void MainWindow::takeSequence(const QString& sequence) {
+    // As if typed: the user then presses Check Input.
+    setText(Control::Inputpanel, sequence.toStdString());
+    raise();
+    activateWindow();
 }
 
-void MainWindow::openFigure() {
-#ifdef CRADLEWISE_HAS_FIGURE
-    if (!figure_) {
-        // Its own top-level window, closed with the main window.
-        figure_ = new FigureWindow(this);
-        figure_->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    refreshFigure();
-    figure_->show();
-    figure_->raise();
-    figure_->activateWindow();
-#endif
-}
-
-void MainWindow::refreshFigure() {
-#ifdef CRADLEWISE_HAS_FIGURE
-    auto* window = qobject_cast<FigureWindow*>(figure_.data());
-    if (!window) return;
-    const FigureState& st = lom_.state();
-    // The name of the figure loaded from a collection, while Input holds
-    // what was loaded; otherwise the sample's name.
-    const QString sample = st.LastInput == loadedInput_ && !loadedName_.isEmpty()
-                               ? loadedName_
-                               : ui_->Samples->currentText().section(QStringLiteral("  "), 0, 0).trimmed();
-    window->setSuggestedName(sample.isEmpty() ? QStringLiteral("figure") : sample);
-    if (st.CSlen <= 0) {
-        // A plain loop only for a figure the moves have unravelled, and
-        // only when it was a figure at all.
-        if (!unravelled_)
-            window->clearFigure();
-        else if (lastVerdict_ && lastVerdict_->kind == topology::Verdict::NotPlanar)
-            window->setUndrawable(QString::fromUtf8(drawing::kNotPlane));
-        else
-            window->setFigure({}, {}, {});
-        return;
-    }
-    std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
-    std::vector<int> reversed(st.WeaveDone.begin(),
-                              st.WeaveDone.begin() + std::clamp(st.WeaveDoneCount, 0, static_cast<int>(st.WeaveDone.size())));
-    // In trace mode, the terms the last Move 3 pass moved.
-    std::vector<int> moved;
-    if (st.TraceMode == "yes")
-        for (int p = 0; p < static_cast<int>(terms.size()); ++p)
-            if (st.Locked[static_cast<std::size_t>(p)] == 1) moved.push_back(p);
-    window->setFigure(std::move(terms), std::move(reversed), std::move(moved));
-#endif
+QString MainWindow::figureName() const {
+    if (lom_.state().LastInput == loadedInput_ && !loadedName_.isEmpty()) return loadedName_;
+    return ui_->Samples->currentText().section(QStringLiteral("  "), 0, 0).trimmed();
 }
 
 void MainWindow::run(void (TLOM01::*handler)(), Effect effect) {
@@ -482,13 +372,13 @@ void MainWindow::run(void (TLOM01::*handler)(), Effect effect) {
 
 void MainWindow::run(const std::function<void()>& action, Effect effect) {
     try {
-        const FigureState& st = lom_.state();
-        const std::vector<int> before(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
+        const std::vector<int> before = storedTerms(lom_.state());
         action();
         if (effect != Effect::None) {
-            const bool unravelled = effect == Effect::Analysed && !before.empty() && st.CSlen == 0;
-            refreshVerdict(effect, unravelled, before);
-            refreshFigure();
+            verdict_->follow(effect == Effect::Analysed, before);
+            figure_->refresh();
+            emit figureChanged();
+            if (effect == Effect::Analysed) emit analysisEnded();
         }
     } catch (const std::exception& e) {
         try {
@@ -644,25 +534,10 @@ void MainWindow::showInfoBox(const std::string& caption, const std::string& text
 void MainWindow::closeWindow() { close(); }
 
 // A trace pause: the figure shows the sequence as the pass left it.
-void MainWindow::tracePaused() { refreshFigure(); }
-
-QPushButton* MainWindow::quitButton() const { return ui_->Quit; }
-QPushButton* MainWindow::checkButton() const { return ui_->Button1; }
-QPushButton* MainWindow::analyseButton() const { return ui_->Button2; }
-QPushButton* MainWindow::weaveButton() const { return ui_->Button4; }
-QPushButton* MainWindow::helpButton() const { return ui_->Button5; }
-QPushButton* MainWindow::figureButton() const { return ui_->FigureButton; }
-QWidget* MainWindow::figureWindow() const { return figure_.data(); }
-QPushButton* MainWindow::clearButton() const { return ui_->Button6; }
-QLabel* MainWindow::hintLine() const { return ui_->Label2; }
-QPlainTextEdit* MainWindow::inputPanel() const { return ui_->Inputpanel; }
-QLineEdit* MainWindow::edit2() const { return ui_->Edit2; }
-QPlainTextEdit* MainWindow::seqMemo() const { return ui_->SeqMemo; }
-QPlainTextEdit* MainWindow::weaveMemo() const { return ui_->WeaveMemo; }
-QLabel* MainWindow::label8() const { return ui_->Label8; }
-QComboBox* MainWindow::samples() const { return ui_->Samples; }
-QPushButton* MainWindow::suggestButton() const { return ui_->SuggestButton; }
-QLineEdit* MainWindow::verdictLine() const { return ui_->VerdictLine; }
+void MainWindow::tracePaused() {
+    figure_->refresh();
+    emit figureChanged();
+}
 
 // The weave-change search.
 
@@ -671,36 +546,18 @@ bool MainWindow::suggestRunning() const { return suggest_->running(); }
 void MainWindow::startSuggest() {
     if (suggest_->running()) return;
     SuggestOptions options = suggestOptions_;
-#ifdef CRADLEWISE_HAS_VERDICT
-    if (verdict_ && verdictAvailable()) {
-        // One helper for all the reversals of a search, started in the
-        // search's own thread at the first question and kept there.
-        auto session = std::make_shared<std::unique_ptr<topology::VerdictSession>>();
-        options.provenUnknot = [helper = verdictHelper_,
-                                session](const std::vector<int>& reversed) -> std::optional<bool> {
-            if (!*session) {
-                topology::VerdictOptions limit;
-                limit.helper = helper;
-                limit.timeLimit = std::chrono::milliseconds(2000);
-                *session = std::make_unique<topology::VerdictSession>(limit);
-            }
-            const topology::Verdict v = (*session)->decide(reversed);
-            if (v.kind == topology::Verdict::Unknot) return true;
-            if (v.kind == topology::Verdict::Undecided) return std::nullopt;
-            return false;
-        };
-    }
-#endif
+    // Where the verdict helper is there, single reversals that give an
+    // unknot the moves cannot finish are listed too.
+    if (VerdictLine::UnknotProof proof = verdict_->unknotProof()) options.provenUnknot = std::move(proof);
     ui_->SuggestButton->setEnabled(false);
     suggest_->start(lom_.state(), std::move(options));
 }
 
 void MainWindow::finishSuggest(const SuggestResult& result, const std::vector<int>& searchedTerms) {
     ui_->SuggestButton->setEnabled(true);
-    const FigureState& st = lom_.state();
-    const std::vector<int> now(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
-    if (now != searchedTerms) {
+    if (storedTerms(lom_.state()) != searchedTerms) {
         showInfoBox("Suggest", "The sequence changed while the search ran: press Suggest again.");
+        emit suggestFinished();
         return;
     }
     std::string entry;
@@ -711,138 +568,15 @@ void MainWindow::finishSuggest(const SuggestResult& result, const std::vector<in
         if (dialog.exec() == QDialog::Accepted) entry = dialog.chosenEntry();
     }
     if (!entry.empty()) setText(Control::Edit2, entry);
+    emit suggestFinished();
 }
 
 // The verdict line.
 
-void MainWindow::setVerdictEnabled(bool enabled) {
-#ifdef CRADLEWISE_HAS_VERDICT
-    if (enabled && !verdict_) {
-        topology::VerdictOptions options;
-        options.helper = verdictHelper_;
-        verdict_ = std::make_unique<topology::VerdictService>(topology::VerdictService::Callback{}, options);
-        connect(verdict_.get(), &topology::VerdictService::verdictReady, this, &MainWindow::showVerdict);
-    } else if (!enabled) {
-        verdict_.reset();
-    }
-#else
-    (void)enabled;
-#endif
-    verdictTerms_.clear();
-    verdictTicket_ = 0;
-    lastVerdict_.reset();
-    ui_->VerdictLine->clear();
-    refreshVerdict(Effect::Changed, false, {});
-}
+void MainWindow::setVerdictEnabled(bool enabled) { verdict_->setEnabled(enabled); }
 
-void MainWindow::setVerdictHelper(const std::string& path) {
-    verdictHelper_ = path;
-    if (verdict_) {
-        setVerdictEnabled(false);
-        setVerdictEnabled(true);
-    }
-}
+void MainWindow::setVerdictHelper(const std::string& path) { verdict_->setHelper(path); }
 
-bool MainWindow::verdictAvailable() const {
-#ifdef CRADLEWISE_HAS_VERDICT
-    std::error_code ec;
-    const std::filesystem::path helper =
-        verdictHelper_.empty() ? topology::defaultHelperPath() : std::filesystem::path(verdictHelper_);
-    return verdict_ && std::filesystem::is_regular_file(helper, ec);
-#else
-    return false;
-#endif
-}
-
-void MainWindow::refreshVerdict(Effect effect, bool unravelled, const std::vector<int>& before) {
-    unravelled_ = unravelled;
-#ifdef CRADLEWISE_HAS_VERDICT
-    if (!verdict_) return;
-    const FigureState& st = lom_.state();
-    if (unravelled) {
-        // The moves took the figure down to no crossings, which proves it an
-        // unknot if it is a figure at all: the verdict on the sequence they
-        // started from says whether it can be drawn in the plane.
-        movesTried_ = true;
-        if (before != verdictTerms_) {
-            verdictTerms_ = before;
-            lastVerdict_.reset();
-            verdictTicket_ = verdict_->request(before);
-        }
-        ui_->VerdictLine->setText(lastVerdict_ ? verdictText(*lastVerdict_) : QStringLiteral("Verdict: working..."));
-        ui_->VerdictLine->setCursorPosition(0);
-        return;
-    }
-    if (st.CSlen == 0) {
-        verdict_->cancel();
-        verdictTerms_.clear();
-        verdictTicket_ = 0;
-        lastVerdict_.reset();
-        ui_->VerdictLine->clear();
-        return;
-    }
-    const bool analysed = effect == Effect::Analysed;
-    std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + std::clamp(st.CSlen, 0, kMaxTerms));
-    if (terms == verdictTerms_) {
-        // Same figure: only the advice may change, with whether the moves
-        // have just been tried on it.
-        if (analysed != movesTried_) {
-            movesTried_ = analysed;
-            if (lastVerdict_) ui_->VerdictLine->setText(verdictText(*lastVerdict_));
-        }
-        return;
-    }
-    verdictTerms_ = terms;
-    movesTried_ = analysed;
-    lastVerdict_.reset();
-    ui_->VerdictLine->setText(QStringLiteral("Verdict: working..."));
-    verdictTicket_ = verdict_->request(std::move(terms));
-#else
-    (void)effect;
-    (void)unravelled;
-    (void)before;
-#endif
-}
-
-QString MainWindow::verdictText(const topology::Verdict& verdict) const {
-#ifdef CRADLEWISE_HAS_VERDICT
-    if (unravelled_) {
-        switch (verdict.kind) {
-            case topology::Verdict::NotPlanar:
-                // What the moves made of it describes no string figure either.
-                return QString::fromStdString(topology::describe(verdict));
-            case topology::Verdict::Undecided:
-                return QString::fromStdString(
-                    "Unknot if it can be drawn in the plane: the moves unravel it, but whether it can be drawn was "
-                    "not decided (" + verdict.method + ").");
-            case topology::Verdict::Unknot:
-            case topology::Verdict::Knotted: break;
-        }
-        topology::Verdict proof;
-        proof.kind = topology::Verdict::Unknot;
-        proof.method = "the moves unravel it";
-        return QString::fromStdString(topology::describe(proof, true));
-    }
-    // Until the moves have been tried and left crossings, nothing is said
-    // about what they cannot do.
-    return QString::fromStdString(topology::describe(verdict, !movesTried_));
-#else
-    (void)verdict;
-    return {};
-#endif
-}
-
-void MainWindow::showVerdict(std::uint64_t ticket, const topology::Verdict& verdict) {
-#ifdef CRADLEWISE_HAS_VERDICT
-    if (ticket != verdictTicket_) return;  // a verdict on an earlier sequence
-    lastVerdict_ = std::make_shared<topology::Verdict>(verdict);
-    ui_->VerdictLine->setText(verdictText(verdict));
-    ui_->VerdictLine->setCursorPosition(0);
-    if (unravelled_) refreshFigure();
-#else
-    (void)ticket;
-    (void)verdict;
-#endif
-}
+bool MainWindow::verdictAvailable() const { return verdict_->available(); }
 
 }  // namespace cw

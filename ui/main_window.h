@@ -1,8 +1,12 @@
 // The real main window: the controls of the form main_window.ui, bound to the
-// window model so that TLOM01's handlers read and write them.
+// window model so that TLOM01's handlers read and write them, and the links
+// to what follows the stored figure (the verdict line, the Figure window)
+// and to the other windows.
+//
+// Tests reach the controls by the object names the form gives them
+// (findChild), and wait for what the window tells through its signals.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,13 +22,7 @@
 #include "core/window_model.h"
 #include "ui/lom01.h"
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
 class QMessageBox;
-class QPlainTextEdit;
-class QPushButton;
 class QResizeEvent;
 
 namespace Ui {
@@ -33,26 +31,12 @@ class LOM01;
 
 namespace cw {
 
-namespace topology {
-class VerdictService;
-struct Verdict;
-}  // namespace topology
-
 class SuggestRunner;
 class CollectionWindow;
 class TraceWindow;
-class LookalikesWindow;
-
-// Memo texts. The window model's texts join lines with "\r\n"; a text
-// document knows paragraphs and line separators. A "\r\n" (what Enter gives)
-// becomes a paragraph; a lone "\n" a line separator and a lone "\r" the
-// carriage-return symbol, so that whatever text is set reads back unchanged.
-QString toMemoDocument(const std::string& text);
-std::string fromMemoDocument(const QPlainTextEdit& memo);
-
-// Colours: the model speaks BGR (255 red), Qt RGB.
-int rgbFromBgr(int bgr);
-int bgrFromRgb(int rgb);
+class VerdictLine;
+class FigureLink;
+class LookalikesLink;
 
 class MainWindow : public QWidget, public WindowModel {
     Q_OBJECT
@@ -112,7 +96,6 @@ public:
     // The weave-change search runs beside the window; these say whether one
     // runs and let tests shorten its time budget.
     bool suggestRunning() const;
-    SuggestRunner& suggestRunner() const { return *suggest_; }
     void setSuggestOptions(SuggestOptions options) { suggestOptions_ = std::move(options); }
 
     // The verdict line: what the stored figure is, from a helper process.
@@ -133,32 +116,19 @@ public:
     TLOM01& lom() { return lom_; }
     const TLOM01& lom() const { return lom_; }
 
-    QPushButton* quitButton() const;
-    QPushButton* checkButton() const;
-    QPushButton* analyseButton() const;
-    QPushButton* weaveButton() const;
-    QPushButton* helpButton() const;
-    QPushButton* clearButton() const;
-    QPlainTextEdit* inputPanel() const;
-    QLineEdit* edit2() const;
-    QPlainTextEdit* seqMemo() const;
-    QPlainTextEdit* weaveMemo() const;
-    QLabel* label8() const;
-    QComboBox* samples() const;
-    QPushButton* suggestButton() const;
-    QLineEdit* verdictLine() const;
-    QPushButton* figureButton() const;
-    QPushButton* collectionButton() const;
-    QPushButton* traceButton() const;
-    QPushButton* lookalikesButton() const;
-    // The Collection and Trace windows, once opened (null before).
-    CollectionWindow* collectionWindow() const;
-    TraceWindow* traceWindow() const;
-    LookalikesWindow* lookalikesWindow() const;
-    // The small grey line under the message line.
-    QLabel* hintLine() const;
-    // The Figure window, once opened (null before).
-    QWidget* figureWindow() const;
+signals:
+    // A handler that may change the stored figure has run (Check Input, a
+    // weave change, Clear Input, a sample or a collection's figure loaded,
+    // the analysis), or the analysis paused in trace mode; the verdict line
+    // and the Figure window have been told.
+    void figureChanged();
+    // Analyse Sequence has ended (after figureChanged).
+    void analysisEnded();
+    // The verdict line now shows this verdict (not "working...").
+    void verdictShown(const QString& text);
+    // Suggest's outcome has been dealt with: shown and any choice put into
+    // the weave entry box, or the box saying the sequence changed was shown.
+    void suggestFinished();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -190,13 +160,6 @@ private:
     void startSuggest();
     void finishSuggest(const SuggestResult& result, const std::vector<int>& searchedTerms);
 
-    // Asks for a verdict when the stored sequence changed; empties the line
-    // when none is stored. `unravelled`: the analysis just took the figure
-    // `before` down to no crossings.
-    void refreshVerdict(Effect effect, bool unravelled, const std::vector<int>& before);
-    // The line's text for the verdict on the figure it speaks of.
-    QString verdictText(const topology::Verdict& verdict) const;
-
     // Opens the Collection window; a row chosen there is loaded as a sample.
     void openCollection();
     void loadFromCollection(const QString& name, const QString& sequence);
@@ -207,10 +170,12 @@ private:
     void lookalikesOfStoredFigure();
     void openLookalikes(const QString& sequenceWithMarks);
 
-    // Opens the Figure window, and redraws it from the stored sequence.
-    void openFigure();
-    void refreshFigure();
-    void showVerdict(std::uint64_t ticket, const topology::Verdict& verdict);
+    // The name the Figure window offers when its picture is saved: the
+    // figure loaded from a collection, while Input holds what was loaded;
+    // otherwise the sample's.
+    QString figureName() const;
+    // Puts a sequence from another window into Input, as if typed.
+    void takeSequence(const QString& sequence);
 
     std::unique_ptr<Ui::LOM01> ui_;
     TLOM01 lom_;
@@ -225,17 +190,11 @@ private:
     // Where each control of the form was designed to be.
     std::vector<std::pair<QWidget*, QRect>> designed_;
 
-    std::unique_ptr<topology::VerdictService> verdict_;
-    std::uint64_t verdictTicket_ = 0;
-    std::vector<int> verdictTerms_;  // the sequence the line speaks of
-    bool movesTried_ = false;        // the analysis has run on it and left terms
-    bool unravelled_ = false;        // the analysis took it down to no crossings
-    std::shared_ptr<topology::Verdict> lastVerdict_;
-    std::string verdictHelper_;
-    QPointer<QWidget> figure_;
+    std::unique_ptr<VerdictLine> verdict_;
+    std::unique_ptr<FigureLink> figure_;
+    std::unique_ptr<LookalikesLink> lookalikes_;
     QPointer<CollectionWindow> collection_;
     QPointer<TraceWindow> trace_;
-    QPointer<LookalikesWindow> lookalikes_;
     bool helpShown_ = false;  // the box being shown is the Help box
     QString loadedName_;       // the name of a figure loaded from a collection
     std::string loadedInput_;  // and its sequence as loaded into Input

@@ -7,6 +7,7 @@
 #include "drawing/tests/figures.h"
 #include "ui/catalogue.h"
 #include "ui/figure_window.h"
+#include "tests/ui/find_child.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@
 #include <functional>
 
 using cw::FigureWindow;
+using cw::testing::child;
+using cw::testing::waitFor;
 namespace drawing = cw::drawing;
 
 namespace {
@@ -526,14 +529,13 @@ private slots:
     void mainWindowOpensAndFollows() {
         cw::MainWindow w;
         w.setVerdictEnabled(false);
-        QPushButton* button = w.figureButton();
+        QPushButton* button = child<QPushButton>(w, "FigureButton");
         QVERIFY(button->isVisibleTo(&w));
         QCOMPARE(button->geometry(), QRect(712, 8, 88, 25));
         QCOMPARE(button->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F));
-        QVERIFY(!w.figureWindow());
+        QVERIFY(!w.findChild<FigureWindow*>());
         button->click();
-        auto* fig = qobject_cast<FigureWindow*>(w.figureWindow());
-        QVERIFY(fig);
+        auto* fig = child<FigureWindow>(w, "FigureWindow");
         QVERIFY(fig->isVisible());
         QCOMPARE(fig->statusText(), QString(FigureWindow::kNoFigureText));  // nothing stored yet
         QVERIFY(!fig->canSave());
@@ -543,15 +545,19 @@ private slots:
         };
         w.setText(cw::Control::Inputpanel, std::string(cw::kSampleCatalogue[0].sequence));
         QSignalSpy spy(fig, &FigureWindow::drawn);
-        w.checkButton()->click();
-        QVERIFY(spy.count() > 0 || spy.wait(20000));
+        QSignalSpy changed(&w, &cw::MainWindow::figureChanged);
+        child<QPushButton>(w, "Button1")->click();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(waitFor(spy, 20000));
         QVERIFY(!stored().empty());
         QCOMPARE(fig->terms(), stored());
         QCOMPARE(fig->figure().crossings.size(), stored().size() / 2);
         // Analysis may change the sequence; the drawing follows it.
         spy.clear();
-        w.analyseButton()->click();
-        QVERIFY(spy.count() > 0 || spy.wait(20000));
+        QSignalSpy analysed(&w, &cw::MainWindow::analysisEnded);
+        child<QPushButton>(w, "Button2")->click();
+        QCOMPARE(analysed.count(), 1);
+        QVERIFY(waitFor(spy, 20000));
         QCOMPARE(fig->terms(), stored());
         QCOMPARE(fig->figure().plainLoop, stored().empty());
     }
@@ -561,14 +567,13 @@ private slots:
     void traceHighlightsTheMovedTerms() {
         cw::MainWindow w;
         w.setVerdictEnabled(false);
-        w.figureButton()->click();
-        auto* fig = qobject_cast<FigureWindow*>(w.figureWindow());
-        QVERIFY(fig);
+        child<QPushButton>(w, "FigureButton")->click();
+        auto* fig = child<FigureWindow>(w, "FigureWindow");
         w.setText(cw::Control::Inputpanel, std::string(cw::kSampleCatalogue[3].sequence));
-        w.checkButton()->click();
+        child<QPushButton>(w, "Button1")->click();
         QVERIFY(fig->movedTerms().empty());  // trace mode is off
         w.setText(cw::Control::Edit2, "+");
-        w.weaveButton()->click();
+        child<QPushButton>(w, "Button4")->click();
         QVERIFY(fig->movedTerms().empty());  // on, but nothing has moved yet
         int pauses = 0;
         w.setMessageDialogHook([&](const std::string&, const std::string&) {
@@ -605,8 +610,10 @@ private slots:
             }
             return cw::kDialogOk;
         });
-        w.analyseButton()->click();
+        QSignalSpy changed(&w, &cw::MainWindow::figureChanged);
+        child<QPushButton>(w, "Button2")->click();
         QCOMPARE(pauses, 1);
+        QCOMPARE(changed.count(), 2);  // the pause, then the end of the analysis
         // Afterwards the figure shows what the analysis left.
         const auto& st = w.lom().state();
         QCOMPARE(fig->terms(), std::vector<int>(st.Terms.begin(), st.Terms.begin() + st.CSlen));

@@ -23,11 +23,15 @@
 
 #include "ui/catalogue.h"
 #include "ui/lom01.h"
+#include "tests/ui/find_child.h"
 #include "ui/main_window.h"
+#include "ui/memo_text.h"
 #include "ui/suggest_dialog.h"
 
 using cw::Control;
 using cw::MainWindow;
+using cw::testing::child;
+using cw::testing::nextText;
 
 namespace {
 
@@ -59,15 +63,17 @@ struct Fixture {
     }
 
     void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // Clicks the window's button of that object name.
+    void click(const char* button) { click(child<QPushButton>(*w, button)); }
     void type(Control c, const std::string& t) {
         if (c == Control::Inputpanel)
-            w->inputPanel()->setPlainText(cw::toMemoDocument(t));
+            child<QPlainTextEdit>(*w, "Inputpanel")->setPlainText(cw::toMemoDocument(t));
         else
-            w->edit2()->setText(QString::fromStdString(t));
+            child<QLineEdit>(*w, "Edit2")->setText(QString::fromStdString(t));
     }
     // The user picks item `index` from the dropped-down list.
     void choose(int index) {
-        QComboBox* box = w->samples();
+        QComboBox* box = child<QComboBox>(*w, "Samples");
         box->showPopup();
         QAbstractItemView* view = box->view();
         QVERIFY(QTest::qWaitForWindowExposed(view->window()));
@@ -206,7 +212,7 @@ void MainWindowTest::tabOrder() {
                                "Button5", "Button6",    "SeqMemo",   "WeaveMemo", "Samples"};
     // Walk the focus chain once round, keeping the controls Tab stops at.
     QStringList order;
-    QWidget* start = w.inputPanel();
+    QWidget* start = child<QPlainTextEdit>(w, "Inputpanel");
     QWidget* x = start;
     do {
         if (named.contains(x->objectName()) && (x->focusPolicy() & Qt::TabFocus) && !order.contains(x->objectName()))
@@ -217,8 +223,8 @@ void MainWindowTest::tabOrder() {
                                   "Button5",    "Quit",    "Samples", "Button6"};
     QCOMPARE(order, expected);
     // The displays take no Tab stop but are in the chain where designed.
-    QVERIFY(!(w.seqMemo()->focusPolicy() & Qt::TabFocus));
-    QVERIFY(!(w.weaveMemo()->focusPolicy() & Qt::TabFocus));
+    QVERIFY(!(child<QPlainTextEdit>(w, "SeqMemo")->focusPolicy() & Qt::TabFocus));
+    QVERIFY(!(child<QPlainTextEdit>(w, "WeaveMemo")->focusPolicy() & Qt::TabFocus));
 }
 
 void MainWindowTest::titleFont() {
@@ -238,7 +244,7 @@ void MainWindowTest::titleFont() {
 
 void MainWindowTest::sampleBoxFontAndItems() {
     MainWindow w;
-    QComboBox* box = w.samples();
+    QComboBox* box = child<QComboBox>(w, "Samples");
     QVERIFY(box->isEditable());
     QCOMPARE(box->maxVisibleItems(), 13);
     QCOMPARE(box->count(), cw::kSampleItemCount);
@@ -262,16 +268,16 @@ void MainWindowTest::sampleBoxFontAndItems() {
 
 void MainWindowTest::displays() {
     MainWindow w;
-    for (QPlainTextEdit* d : {w.seqMemo(), w.weaveMemo()}) {
+    for (QPlainTextEdit* d : {child<QPlainTextEdit>(w, "SeqMemo"), child<QPlainTextEdit>(w, "WeaveMemo")}) {
         QVERIFY(d->isReadOnly());
         QCOMPARE(d->palette().color(QPalette::Base), QColor(0xD6, 0xE9, 0xD6));
         QCOMPARE(d->viewport()->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!d->acceptDrops());
         QCOMPARE(d->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     }
-    QVERIFY(!w.inputPanel()->isReadOnly());
-    QCOMPARE(w.inputPanel()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QVERIFY(!w.edit2()->isReadOnly());
+    QVERIFY(!child<QPlainTextEdit>(w, "Inputpanel")->isReadOnly());
+    QCOMPARE(child<QPlainTextEdit>(w, "Inputpanel")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(!child<QLineEdit>(w, "Edit2")->isReadOnly());
 }
 
 void MainWindowTest::startState() {
@@ -281,14 +287,14 @@ void MainWindowTest::startState() {
         QCOMPARE(w.text(c), std::string());
     QCOMPARE(w.lom().state().TraceMode, std::string("no"));
     QCOMPARE(w.label8Color(), cw::kRed);
-    QLabel* l8 = w.label8();
+    QLabel* l8 = child<QLabel>(w, "Label8");
     QVERIFY(l8->font().bold());
     QCOMPARE(l8->font().pointSize(), 14);
     QVERIFY(l8->autoFillBackground());
     QCOMPARE(l8->palette().color(QPalette::Window), QColor(Qt::white));
     QCOMPARE(l8->pos(), QPoint(23, 368));
     // The first message shows red and the label grows to hold it.
-    w.checkButton()->click();
+    child<QPushButton>(w, "Button1")->click();
     QCOMPARE(shownColour(l8), QColor(Qt::red));
     QVERIFY(l8->width() >= QFontMetrics(l8->font()).horizontalAdvance(l8->text()));
 }
@@ -297,38 +303,38 @@ void MainWindowTest::buttonsRunTheirHandlers() {
     {  // Check Input
         Fixture f;
         f.type(Control::Inputpanel, "-1 -2 2 1");
-        f.click(f.w->checkButton());
+        f.click("Button1");
         QCOMPARE(f.t(Control::SeqMemo), std::string("-1 -2 2 1 "));
         QCOMPARE(f.st().CSlen, 4);
     }
     {  // Analyse Sequence
         Fixture f;
         f.type(Control::Inputpanel, "-1 -2 2 1");
-        f.click(f.w->checkButton());
-        f.click(f.w->analyseButton());
+        f.click("Button1");
+        f.click("Button2");
         QCOMPARE(f.t(Control::Label8), kUnravels);
         QCOMPARE(f.st().CSlen, 0);
     }
     {  // Change weave of:
         Fixture f;
         f.type(Control::Inputpanel, "3 -4 -5 -2 1 -3 4 5 2 -1");
-        f.click(f.w->checkButton());
+        f.click("Button1");
         f.type(Control::Edit2, "1");
-        f.click(f.w->weaveButton());
+        f.click("Button4");
         QCOMPARE(f.t(Control::SeqMemo), std::string("3 -4 -5 -2 -1 -3 4 5 2 1 "));
         QCOMPARE(f.t(Control::WeaveMemo), std::string("1 "));
     }
     {  // Help
         Fixture f;
-        f.click(f.w->helpButton());
+        f.click("Button5");
         QCOMPARE(f.boxes.size(), std::size_t(1));
     }
     {  // Clear Input
         Fixture f;
         f.choose(0);
-        f.click(f.w->checkButton());
+        f.click("Button1");
         QVERIFY(!f.t(Control::SeqMemo).empty());
-        f.click(f.w->clearButton());
+        f.click("Button6");
         QCOMPARE(f.t(Control::Inputpanel), std::string());
         QCOMPARE(f.t(Control::SeqMemo), std::string());
         QCOMPARE(f.t(Control::Samples), std::string());
@@ -337,7 +343,7 @@ void MainWindowTest::buttonsRunTheirHandlers() {
     {  // Quit
         Fixture f;
         QVERIFY(f.w->isVisible());
-        f.click(f.w->quitButton());
+        f.click("Quit");
         QVERIFY(!f.w->isVisible());
     }
     {  // The close box closes it the same way.
@@ -350,8 +356,8 @@ void MainWindowTest::buttonsRunTheirHandlers() {
 void MainWindowTest::helpBox() {
     Fixture f;
     f.type(Control::Inputpanel, "-1 -2 2 1");
-    f.click(f.w->checkButton());
-    f.click(f.w->helpButton());
+    f.click("Button1");
+    f.click("Button5");
     QCOMPARE(f.boxes, std::vector<std::string>{cw::kHelpText});
     QCOMPARE(f.t(Control::SeqMemo), std::string("-1 -2 2 1 "));  // nothing else changed
     QCOMPARE(f.t(Control::Inputpanel), std::string("-1 -2 2 1"));
@@ -391,7 +397,7 @@ void MainWindowTest::realBoxesAreModalAndAnswered() {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 
     press(QMessageBox::Ok, &caption, &text, &modal, &icon);
-    w.helpButton()->click();
+    child<QPushButton>(w, "Button5")->click();
     QVERIFY(modal);
     QCOMPARE(icon, QMessageBox::NoIcon);
     QString shownHelp = QString::fromStdString(cw::kHelpText);
@@ -426,12 +432,12 @@ void MainWindowTest::traceDialog() {
     QFETCH(QString, traceAfter);
     Fixture f;
     f.type(Control::Inputpanel, kTraceSample);
-    f.click(f.w->checkButton());
+    f.click("Button1");
     f.type(Control::Edit2, "+");
-    f.click(f.w->weaveButton());
+    f.click("Button4");
     QCOMPARE(f.st().TraceMode, std::string("yes"));
     f.answers = {answer, answer};
-    f.click(f.w->analyseButton());
+    f.click("Button2");
     QCOMPARE(int(f.dialogs.size()), dialogs);
     QCOMPARE(f.dialogs[0].caption, std::string("LOM Test Mode"));
     QCOMPARE(f.dialogs[0].text, std::string("Showing Move 3 adjustments..."));
@@ -444,17 +450,17 @@ void MainWindowTest::traceDialog() {
 void MainWindowTest::messageColours() {
     Fixture f;
     f.type(Control::Inputpanel, "-1 -2 2 1");
-    f.click(f.w->checkButton());
-    f.click(f.w->analyseButton());
-    QCOMPARE(shownColour(f.w->label8()), QColor(0, 0, 255));
+    f.click("Button1");
+    f.click("Button2");
+    QCOMPARE(shownColour(child<QLabel>(*f.w, "Label8")), QColor(0, 0, 255));
     QCOMPARE(f.w->label8Color(), cw::kBlue);
     f.type(Control::Inputpanel, "1 1");
-    f.click(f.w->checkButton());
-    QCOMPARE(shownColour(f.w->label8()), QColor(255, 0, 0));
+    f.click("Button1");
+    QCOMPARE(shownColour(child<QLabel>(*f.w, "Label8")), QColor(255, 0, 0));
     QCOMPARE(f.w->label8Color(), cw::kRed);
     // Any BGR value shows as its RGB twin and reads back unchanged.
     f.w->setLabel8Color(0x123456);
-    QCOMPARE(shownColour(f.w->label8()), QColor(0x56, 0x34, 0x12));
+    QCOMPARE(shownColour(child<QLabel>(*f.w, "Label8")), QColor(0x56, 0x34, 0x12));
     QCOMPARE(f.w->label8Color(), 0x123456);
 }
 
@@ -482,26 +488,26 @@ void MainWindowTest::memoLineEnds() {
 
 void MainWindowTest::enterInTheMemoGivesCrLf() {
     Fixture f;
-    QTest::keyClicks(f.w->inputPanel(), "1 -1");
-    QTest::keyClick(f.w->inputPanel(), Qt::Key_Return);
-    QTest::keyClicks(f.w->inputPanel(), "2 -2");
+    QTest::keyClicks(child<QPlainTextEdit>(*f.w, "Inputpanel"), "1 -1");
+    QTest::keyClick(child<QPlainTextEdit>(*f.w, "Inputpanel"), Qt::Key_Return);
+    QTest::keyClicks(child<QPlainTextEdit>(*f.w, "Inputpanel"), "2 -2");
     QCOMPARE(f.t(Control::Inputpanel), std::string("1 -1\r\n2 -2"));
-    QCOMPARE(f.w->inputPanel()->toPlainText(), QStringLiteral("1 -1\n2 -2"));
-    f.click(f.w->checkButton());
+    QCOMPARE(child<QPlainTextEdit>(*f.w, "Inputpanel")->toPlainText(), QStringLiteral("1 -1\n2 -2"));
+    f.click("Button1");
     QCOMPARE(f.t(Control::SeqMemo), std::string("1 -1 "));  // the text after the break is ignored
     QCOMPARE(f.t(Control::Label8), std::string());
 }
 
 void MainWindowTest::sampleBoxRules() {
     Fixture f;
-    QSignalSpy chosen(f.w->samples(), &QComboBox::activated);
+    QSignalSpy chosen(child<QComboBox>(*f.w, "Samples"), &QComboBox::activated);
     const std::string opening(cw::kSampleItems[5]);
 
     // Choosing item 5 discards the work and loads its sequence.
     f.type(Control::Inputpanel, "3 -4 -5 -2 1 -3 4 5 2 -1");
-    f.click(f.w->checkButton());
+    f.click("Button1");
     f.type(Control::Edit2, "1");
-    f.click(f.w->weaveButton());
+    f.click("Button4");
     f.choose(5);
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(f.t(Control::Inputpanel), std::string("-1 -2 2 1"));
@@ -510,7 +516,7 @@ void MainWindowTest::sampleBoxRules() {
     QCOMPARE(f.st().LastInput, std::string("-1 -2 2 1"));
 
     // Unchanged, Check Input keeps the name.
-    f.click(f.w->checkButton());
+    f.click("Button1");
     QCOMPARE(f.t(Control::Samples), opening);
     QCOMPARE(f.t(Control::SeqMemo), std::string("-1 -2 2 1 "));
 
@@ -524,7 +530,7 @@ void MainWindowTest::sampleBoxRules() {
     // Edited, Check Input empties the box; that text, set by the handler,
     // is not a choice: the edited input stays and is checked.
     f.type(Control::Inputpanel, "-1 -2 2 1 3 -3");
-    f.click(f.w->checkButton());
+    f.click("Button1");
     QCOMPARE(f.t(Control::Samples), std::string());
     QCOMPARE(chosen.count(), 2);
     QCOMPARE(f.t(Control::Inputpanel), std::string("-1 -2 2 1 3 -3"));
@@ -532,7 +538,7 @@ void MainWindowTest::sampleBoxRules() {
     QCOMPARE(f.st().CSlen, 6);
 
     // Clear Input sets the box's text too, still without a choice.
-    f.click(f.w->clearButton());
+    f.click("Button6");
     QCOMPARE(chosen.count(), 2);
     QCOMPARE(f.t(Control::Inputpanel), std::string());
 
@@ -549,10 +555,10 @@ void MainWindowTest::sampleBoxRules() {
 void MainWindowTest::typingInTheSampleBoxLoadsNothing() {
     Fixture f;
     f.type(Control::Inputpanel, "1 -1");
-    QTest::keyClicks(f.w->samples()->lineEdit(), "Opening");
+    QTest::keyClicks(child<QComboBox>(*f.w, "Samples")->lineEdit(), "Opening");
     QVERIFY(f.t(Control::Samples).rfind("Opening", 0) == 0);
     QCOMPARE(f.t(Control::Inputpanel), std::string("1 -1"));
-    QCOMPARE(f.w->samples()->count(), cw::kSampleItemCount);
+    QCOMPARE(child<QComboBox>(*f.w, "Samples")->count(), cw::kSampleItemCount);
 }
 
 QTEST_MAIN(MainWindowTest)
@@ -560,15 +566,15 @@ QTEST_MAIN(MainWindowTest)
 
 void MainWindowTest::suggestButton() {
     MainWindow w;
-    QPushButton* b = w.suggestButton();
+    QPushButton* b = child<QPushButton>(w, "SuggestButton");
     QVERIFY(b);
     QCOMPARE(b->objectName(), QStringLiteral("SuggestButton"));
     QCOMPARE(b->text(), QStringLiteral("&Suggest"));
     QCOMPARE(b->geometry(), QRect(128, 280, 88, 25));
     QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
     // It sits in the free space between Analyse Sequence and Change weave of:.
-    QVERIFY(b->geometry().left() > w.analyseButton()->geometry().right());
-    QVERIFY(b->geometry().right() < w.weaveButton()->geometry().left());
+    QVERIFY(b->geometry().left() > child<QPushButton>(w, "Button2")->geometry().right());
+    QVERIFY(b->geometry().right() < child<QPushButton>(w, "Button4")->geometry().left());
     // No other caption uses its accelerator letter.
     for (QPushButton* other : w.findChildren<QPushButton*>())
         if (other != b) QVERIFY2(!other->text().contains(QStringLiteral("&S")), qPrintable(other->text()));
@@ -583,12 +589,14 @@ void MainWindowTest::suggestPutsTheChoiceIntoTheWeaveEntry() {
         return r.sets.empty() ? std::string() : cw::WeaveEntryText(r.sets[1]);
     });
     f.choose(0);
-    f.click(f.w->checkButton());
+    f.click("Button1");
     const std::vector<int> before(f.st().Terms.begin(), f.st().Terms.begin() + f.st().CSlen);
-    f.click(f.w->suggestButton());
-    QTRY_COMPARE(seen.size(), std::size_t(1));
+    QSignalSpy finished(f.w.get(), &MainWindow::suggestFinished);
+    f.click("SuggestButton");
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(seen.size(), std::size_t(1));
     QVERIFY(!f.w->suggestRunning());
-    QVERIFY(f.w->suggestButton()->isEnabled());
+    QVERIFY(child<QPushButton>(*f.w, "SuggestButton")->isEnabled());
     const std::vector<std::vector<int>> expected = {{1}, {2}, {3}, {4}};
     QVERIFY(seen[0].sets == expected);
     QCOMPARE(f.t(Control::Edit2), std::string("2"));
@@ -597,15 +605,16 @@ void MainWindowTest::suggestPutsTheChoiceIntoTheWeaveEntry() {
     QVERIFY(before == after);
     QCOMPARE(f.t(Control::Label8), std::string());
     // The suggestion is ready for Change weave of:, and it works.
-    f.click(f.w->weaveButton());
-    f.click(f.w->analyseButton());
+    f.click("Button4");
+    f.click("Button2");
     QCOMPARE(f.t(Control::Label8), kUnravels);
 
     // With no sequence the search says so, and the entry stays as it is.
-    f.click(f.w->clearButton());
+    f.click("Button6");
     f.type(Control::Edit2, "7");
-    f.click(f.w->suggestButton());
-    QTRY_COMPARE(seen.size(), std::size_t(2));
+    f.click("SuggestButton");
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(seen.size(), std::size_t(2));
     QCOMPARE(seen[1].outcome, cw::SuggestResult::Outcome::NoSequence);
     QCOMPARE(f.t(Control::Edit2), std::string("7"));
 }
@@ -618,14 +627,16 @@ void MainWindowTest::suggestOnASequenceChangedMeanwhile() {
         ++shown;
         return std::string("1");
     });
+    QSignalSpy finished(f.w.get(), &MainWindow::suggestFinished);
     f.choose(1);
-    f.click(f.w->checkButton());
-    f.click(f.w->suggestButton());
+    f.click("Button1");
+    f.click("SuggestButton");
     // The user goes on before the outcome arrives: it no longer applies.
     f.choose(5);
-    f.click(f.w->checkButton());
-    QTRY_VERIFY(!f.w->suggestRunning());
-    QTRY_COMPARE(f.boxes.size(), std::size_t(1));
+    f.click("Button1");
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!f.w->suggestRunning());
+    QCOMPARE(f.boxes.size(), std::size_t(1));
     QCOMPARE(f.boxes[0], std::string("Suggest: The sequence changed while the search ran: press Suggest again."));
     QCOMPARE(shown, 0);
     QCOMPARE(f.t(Control::Edit2), std::string());
@@ -633,7 +644,7 @@ void MainWindowTest::suggestOnASequenceChangedMeanwhile() {
 
 void MainWindowTest::verdictLine() {
     Fixture f;
-    QLineEdit* line = f.w->verdictLine();
+    QLineEdit* line = child<QLineEdit>(*f.w, "VerdictLine");
     QVERIFY(line);
     QVERIFY(line->isReadOnly());
     QCOMPARE(line->geometry(), QRect(16, 312, 952, 21));
@@ -642,37 +653,43 @@ void MainWindowTest::verdictLine() {
 #ifdef CRADLEWISE_VERDICT_HELPER
     f.w->setVerdictHelper(CRADLEWISE_VERDICT_HELPER);
     QVERIFY(f.w->verdictAvailable());
+    QSignalSpy shown(f.w.get(), &MainWindow::verdictShown);
     f.choose(0);
-    f.click(f.w->checkButton());
+    f.click("Button1");
     QVERIFY(line->text().contains(QStringLiteral("working")));
-    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("Knotted, trefoil (3_1)")), 15000);
+    QVERIFY2(nextText(shown).startsWith(QStringLiteral("Knotted, trefoil (3_1)")), qPrintable(line->text()));
+    QVERIFY(line->text().startsWith(QStringLiteral("Knotted, trefoil (3_1)")));
     // The message line is untouched by the verdict.
     QCOMPARE(f.t(Control::Label8), std::string());
-    f.click(f.w->analyseButton());
+    f.click("Button2");
     QCOMPARE(f.t(Control::Label8), std::string("Try changing the weave of reversible groups"));
-    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("Knotted, trefoil (3_1)")), 15000);
+    QVERIFY2(nextText(shown).startsWith(QStringLiteral("Knotted, trefoil (3_1)")), qPrintable(line->text()));
     // Help changes nothing, the verdict line included.
-    const QString shown = line->text();
-    f.click(f.w->helpButton());
-    QCOMPARE(line->text(), shown);
+    const QString before = line->text();
+    f.click("Button5");
+    QCOMPARE(line->text(), before);
+    QVERIFY(shown.isEmpty());
     // Reversing crossing 1 gives an unknot; the analysis then unravels it,
     // which proves it.
     f.choose(0);
-    f.click(f.w->checkButton());
+    f.click("Button1");
     f.type(Control::Edit2, "1");
-    f.click(f.w->weaveButton());
-    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("Unknot")), 15000);
-    f.click(f.w->analyseButton());
+    shown.clear();
+    f.click("Button4");
+    QVERIFY2(nextText(shown).startsWith(QStringLiteral("Unknot")), qPrintable(line->text()));
+    f.click("Button2");
     QCOMPARE(f.t(Control::Label8), kUnravels);
     QCOMPARE(line->text(), QStringLiteral("Unknot [the moves unravel it]."));
+    QCOMPARE(nextText(shown), line->text());
     // Reversing crossing 5 instead leaves a knot the moves cannot touch.
     f.choose(0);
-    f.click(f.w->checkButton());
+    f.click("Button1");
     f.type(Control::Edit2, "5");
-    f.click(f.w->weaveButton());
-    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("Knotted, cinquefoil (5_1)")), 15000);
+    shown.clear();
+    f.click("Button4");
+    QVERIFY2(nextText(shown).startsWith(QStringLiteral("Knotted, cinquefoil (5_1)")), qPrintable(line->text()));
     // No sequence, no verdict.
-    f.click(f.w->clearButton());
+    f.click("Button6");
     QCOMPARE(line->text(), QString());
 #else
     QSKIP("built without the verdict helper");
@@ -683,21 +700,24 @@ void MainWindowTest::verdictFollowsTheLatestSequence() {
 #ifdef CRADLEWISE_VERDICT_HELPER
     Fixture f;
     f.w->setVerdictHelper(CRADLEWISE_VERDICT_HELPER);
-    QLineEdit* line = f.w->verdictLine();
+    QLineEdit* line = child<QLineEdit>(*f.w, "VerdictLine");
     // LOM Figure 2, then at once Bagobo Diamonds: only the second counts.
+    QSignalSpy shown(f.w.get(), &MainWindow::verdictShown);
     f.choose(1);
-    f.click(f.w->checkButton());
+    f.click("Button1");
     f.choose(3);
-    f.click(f.w->checkButton());
-    QTRY_VERIFY_WITH_TIMEOUT(!line->text().contains(QStringLiteral("working")), 15000);
-    QVERIFY2(line->text().startsWith(QStringLiteral("Knotted, figure-eight knot (4_1)")),
+    f.click("Button1");
+    QVERIFY2(nextText(shown).startsWith(QStringLiteral("Knotted, figure-eight knot (4_1)")),
              qPrintable(line->text()));
+    QVERIFY(line->text().startsWith(QStringLiteral("Knotted, figure-eight knot (4_1)")));
+    QVERIFY(!shown.wait(500));  // and nothing about the first comes after it
     // An analysis that empties the sequence proves an unknot.
     f.choose(5);
-    f.click(f.w->checkButton());
-    f.click(f.w->analyseButton());
+    f.click("Button1");
+    f.click("Button2");
     QCOMPARE(f.t(Control::Label8), kUnravels);
-    QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("Unknot [the moves unravel it]."), 15000);
+    QCOMPARE(nextText(shown), QStringLiteral("Unknot [the moves unravel it]."));
+    QCOMPARE(line->text(), QStringLiteral("Unknot [the moves unravel it]."));
 #else
     QSKIP("built without the verdict helper");
 #endif
@@ -741,7 +761,8 @@ void MainWindowTest::verdictForEverySample() {
 #ifdef CRADLEWISE_VERDICT_HELPER
     Fixture f;
     f.w->setVerdictHelper(CRADLEWISE_VERDICT_HELPER);
-    QLineEdit* line = f.w->verdictLine();
+    QLineEdit* line = child<QLineEdit>(*f.w, "VerdictLine");
+    QSignalSpy shown(f.w.get(), &MainWindow::verdictShown);
     const std::pair<int, const char*> rows[] = {
         {0, "Knotted, trefoil (3_1)"}, {1, "Knotted, cinquefoil (5_1)"}, {2, "Unknot"},
         {3, "Knotted, figure-eight knot (4_1)"}, {5, "Unknot"}, {6, "Unknot"}, {7, "Unknot"}, {8, "Unknot"},
@@ -750,9 +771,11 @@ void MainWindowTest::verdictForEverySample() {
     for (const auto& [item, start] : rows) {
         f.choose(item);
         QCOMPARE(line->text(), QString());  // choosing a sample stores no sequence yet
-        f.click(f.w->checkButton());
-        QTRY_VERIFY_WITH_TIMEOUT(!line->text().contains(QStringLiteral("working")), 15000);
-        QVERIFY2(line->text().startsWith(QString::fromUtf8(start)), qPrintable(QString::number(item) + ": " + line->text()));
+        shown.clear();
+        f.click("Button1");
+        const QString verdict = nextText(shown);
+        QVERIFY2(verdict.startsWith(QString::fromUtf8(start)), qPrintable(QString::number(item) + ": " + verdict));
+        QCOMPARE(line->text(), verdict);
     }
 #else
     QSKIP("built without the verdict helper");
@@ -770,10 +793,13 @@ void MainWindowTest::suggestForEverySample() {
     for (int item = 0; item < 13; ++item) {
         if (item == 4) continue;
         f.choose(item);
-        f.click(f.w->checkButton());
+        f.click("Button1");
         const std::size_t before = seen.size();
-        f.click(f.w->suggestButton());
-        QTRY_VERIFY_WITH_TIMEOUT(seen.size() == before + 1 && !f.w->suggestRunning(), 10000);
+        QSignalSpy finished(f.w.get(), &MainWindow::suggestFinished);
+        f.click("SuggestButton");
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(seen.size(), before + 1);
+        QVERIFY(!f.w->suggestRunning());
         const cw::SuggestResult& r = seen.back();
         // LOM Figures 1 and 2 and Bagobo Diamonds need a weave change; the
         // others unravel as they are.

@@ -21,6 +21,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -30,14 +31,18 @@
 #include "ui/catalogue.h"
 #include "ui/collection_window.h"
 #include "ui/lom01.h"
-#include "ui/lookalikes_window.h"
+#include "ui/lookalikes_link.h"
 #include "ui/trace_window.h"
+#include "tests/ui/find_child.h"
 #include "ui/main_window.h"
+#include "ui/memo_text.h"
 #include "ui/suggest_dialog.h"
 #include "ui/suggest_runner.h"
 
 using cw::Control;
 using cw::MainWindow;
+using cw::testing::child;
+using cw::testing::nextText;
 
 namespace {
 
@@ -58,10 +63,13 @@ struct Fixture {
     }
     void type(const std::string& text) { w->setText(Control::Inputpanel, text); }
     void load(int item) {
-        w->samples()->setCurrentIndex(item);
-        emit w->samples()->activated(item);
+        QComboBox* samples = child<QComboBox>(*w, "Samples");
+        samples->setCurrentIndex(item);
+        emit samples->activated(item);
     }
     void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // Clicks the window's button of that object name.
+    void click(const char* button) { click(child<QPushButton>(*w, button)); }
     std::string t(Control c) const { return w->text(c); }
 };
 
@@ -140,15 +148,17 @@ void WindowUseTest::progressBoxNeverOutlivesTheSearch() {
         });
         if (stored) {
             f.load(0);
-            f.click(f.w->checkButton());
+            f.click("Button1");
         }
-        f.click(f.w->suggestButton());
-        QTRY_COMPARE(results, 1);
+        QSignalSpy finished(f.w.get(), &MainWindow::suggestFinished);
+        f.click("SuggestButton");
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(results, 1);
         QVERIFY(!sawProgress);
         QTest::qWait(int(cw::SuggestRunner::kProgressDelay.count()) * 2);
         QVERIFY(!anyVisible(progressBoxes(*f.w)));
         QVERIFY(progressBoxes(*f.w).isEmpty());
-        QVERIFY(f.w->suggestButton()->isEnabled());
+        QVERIFY(child<QPushButton>(*f.w, "SuggestButton")->isEnabled());
     }
 }
 
@@ -165,11 +175,12 @@ void WindowUseTest::progressBoxShowsSoonOnALongSearch() {
         return std::string();
     });
     f.type(trefoilChain(30));
-    f.click(f.w->checkButton());
+    f.click("Button1");
     QCOMPARE(f.t(Control::Label8), std::string());
+    QSignalSpy finished(f.w.get(), &MainWindow::suggestFinished);
     QElapsedTimer clock;
     clock.start();
-    f.click(f.w->suggestButton());
+    f.click("SuggestButton");
     QTRY_VERIFY_WITH_TIMEOUT(anyVisible(progressBoxes(*f.w)), 2000);
     QVERIFY2(clock.elapsed() < 700, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(f.w->suggestRunning());
@@ -178,7 +189,8 @@ void WindowUseTest::progressBoxShowsSoonOnALongSearch() {
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("Suggest"));
     QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(results, 1, 2000);
+    QVERIFY(finished.wait(2000));
+    QCOMPARE(results, 1);
     QVERIFY(!f.w->suggestRunning());
     QVERIFY(progressBoxes(*f.w).isEmpty());
 }
@@ -186,13 +198,15 @@ void WindowUseTest::progressBoxShowsSoonOnALongSearch() {
 void WindowUseTest::changedSequenceBoxHasItsOwnCaption() {
     Fixture f;
     f.w->setSuggestHook([](const cw::SuggestResult&) { return std::string(); });
+    QSignalSpy finished(f.w.get(), &MainWindow::suggestFinished);
     f.load(1);
-    f.click(f.w->checkButton());
-    f.click(f.w->suggestButton());
+    f.click("Button1");
+    f.click("SuggestButton");
     f.load(5);
-    f.click(f.w->checkButton());
-    QTRY_VERIFY(!f.w->suggestRunning());
-    QTRY_COMPARE(f.infoBoxes.size(), std::size_t(1));
+    f.click("Button1");
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!f.w->suggestRunning());
+    QCOMPARE(f.infoBoxes.size(), std::size_t(1));
     QCOMPARE(f.infoBoxes[0].first, std::string("Suggest"));
     QCOMPARE(f.infoBoxes[0].second, std::string("The sequence changed while the search ran: press Suggest again."));
     QVERIFY(f.boxes.empty());
@@ -227,21 +241,25 @@ void WindowUseTest::verdictLineAfterAnAnalysis() {
     QFETCH(QString, after);
     Fixture f(true);
     f.w->setVerdictHelper(CRADLEWISE_VERDICT_HELPER);
-    QLineEdit* line = f.w->verdictLine();
+    QLineEdit* line = child<QLineEdit>(*f.w, "VerdictLine");
+    QSignalSpy shown(f.w.get(), &MainWindow::verdictShown);
     f.type(input.toStdString());
-    f.click(f.w->checkButton());
+    f.click("Button1");
     if (!weave.isEmpty()) {
-        f.w->edit2()->setText(weave);
-        f.click(f.w->weaveButton());
+        child<QLineEdit>(*f.w, "Edit2")->setText(weave);
+        f.click("Button4");
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!line->text().contains(QStringLiteral("working")), 15000);
-    QVERIFY2(line->text().startsWith(before), qPrintable(line->text()));
-    f.click(f.w->analyseButton());
+    const QString first = nextText(shown);
+    QVERIFY2(first.startsWith(before), qPrintable(first));
+    QCOMPARE(line->text(), first);
+    shown.clear();
+    f.click("Button2");
     QCOMPARE(QString::fromStdString(f.t(Control::Label8)), message);
-    QTRY_VERIFY_WITH_TIMEOUT(!line->text().contains(QStringLiteral("working")), 15000);
-    QVERIFY2(line->text().startsWith(after), qPrintable(line->text()));
+    const QString second = nextText(shown);
+    QVERIFY2(second.startsWith(after), qPrintable(second));
+    QCOMPARE(line->text(), second);
     // Clear Input leaves no figure, and no verdict.
-    f.click(f.w->clearButton());
+    f.click("Button6");
     QCOMPARE(line->text(), QString());
 #else
     QSKIP("built without the verdict helper");
@@ -253,10 +271,10 @@ void WindowUseTest::longWeaveEntryIsTakenWhole() {
     const std::string entry = std::string(32767, ' ') + "2";
     Fixture f;
     f.type("1 -2 3 -1 2 -3");
-    f.click(f.w->checkButton());
-    f.w->edit2()->setText(QString::fromStdString(entry));
+    f.click("Button1");
+    child<QLineEdit>(*f.w, "Edit2")->setText(QString::fromStdString(entry));
     QCOMPARE(f.t(Control::Edit2), entry);
-    f.click(f.w->weaveButton());
+    f.click("Button4");
 
     cw::PlainModel plain;
     cw::TLOM01 lom(plain);
@@ -280,34 +298,35 @@ void WindowUseTest::longInputLineStaysResponsive() {
     QApplication::clipboard()->setText(QString(1 << 20, u'-'));
     QElapsedTimer clock;
     clock.start();
-    f.w->inputPanel()->setFocus();
-    f.w->inputPanel()->paste();
+    QPlainTextEdit* input = child<QPlainTextEdit>(*f.w, "Inputpanel");
+    input->setFocus();
+    input->paste();
     QApplication::processEvents();
     const qint64 pasted = clock.elapsed();
-    QCOMPARE(f.w->inputPanel()->document()->characterCount(), (1 << 20) + 1);
+    QCOMPARE(input->document()->characterCount(), (1 << 20) + 1);
     QVERIFY2(pasted < 5000, qPrintable(QString::number(pasted)));
     clock.restart();
-    f.click(f.w->checkButton());
+    f.click("Button1");
     QApplication::processEvents();
     QCOMPARE(f.t(Control::Label8), std::string("SEQUENCE INVALID:  -- is not permitted"));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     clock.restart();
-    f.click(f.w->clearButton());
+    f.click("Button6");
     QApplication::processEvents();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     // A sequence of the usual size wraps between its terms again.
     f.type("1 -1");
-    QCOMPARE(f.w->inputPanel()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(input->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     qInfo("paste and layout of 1 MB: %lld ms", pasted);
 }
 
 void WindowUseTest::sampleNamesShowFromTheFirstLetter() {
     Fixture f;
-    QLineEdit* edit = f.w->samples()->lineEdit();
+    QLineEdit* edit = child<QComboBox>(*f.w, "Samples")->lineEdit();
     for (int item : {3, 8, 10, 12}) {
         f.load(item);
         // Focus goes elsewhere, as when the user presses Check Input.
-        f.click(f.w->checkButton());
+        f.click("Button1");
         QCOMPARE(edit->text().toStdString(), std::string(cw::kSampleItems[std::size_t(item)]));
         QCOMPARE(edit->cursorPosition(), 0);
         // The first letter is drawn at the left of the field.
@@ -319,15 +338,16 @@ void WindowUseTest::sampleNamesShowFromTheFirstLetter() {
 void WindowUseTest::enterInTheWeaveEntryChangesTheWeave() {
     Fixture f;
     f.type("1 -2 3 -1 2 -3");
-    f.click(f.w->checkButton());
-    f.w->edit2()->setFocus();
-    QTest::keyClicks(f.w->edit2(), "2");
-    QTest::keyClick(f.w->edit2(), Qt::Key_Return);
+    f.click("Button1");
+    QLineEdit* entry = child<QLineEdit>(*f.w, "Edit2");
+    entry->setFocus();
+    QTest::keyClicks(entry, "2");
+    QTest::keyClick(entry, Qt::Key_Return);
     QCOMPARE(f.t(Control::WeaveMemo), std::string("2 "));
     QCOMPARE(f.t(Control::SeqMemo), std::string("1 2 3 -1 -2 -3 "));
     // The keypad's Enter too.
-    f.w->edit2()->setText(QStringLiteral("3"));
-    QTest::keyClick(f.w->edit2(), Qt::Key_Enter, Qt::KeypadModifier);
+    entry->setText(QStringLiteral("3"));
+    QTest::keyClick(entry, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(f.t(Control::WeaveMemo), std::string("2 3 "));
 }
 
@@ -414,15 +434,16 @@ void WindowUseTest::hintLineSaysWhatWasNotRead() {
     Fixture f;
     const std::string message = f.t(Control::Label8);
     f.type(input.toStdString());
-    f.click(f.w->checkButton());
-    QCOMPARE(f.w->hintLine()->text(), hint);
-    const QColor shown = f.w->hintLine()->palette().color(QPalette::WindowText);
+    f.click("Button1");
+    QLabel* hintLine = child<QLabel>(*f.w, "Label2");
+    QCOMPARE(hintLine->text(), hint);
+    const QColor shown = hintLine->palette().color(QPalette::WindowText);
     QCOMPARE(shown == QColor(Qt::gray), grey);
     // Never in the message line itself.
-    QVERIFY(!f.w->label8()->text().contains(QStringLiteral("Read up to")));
+    QVERIFY(!child<QLabel>(*f.w, "Label8")->text().contains(QStringLiteral("Read up to")));
     // Clear Input brings the start hint back.
-    f.click(f.w->clearButton());
-    QVERIFY(f.w->hintLine()->text().startsWith(QStringLiteral("To start")));
+    f.click("Button6");
+    QVERIFY(hintLine->text().startsWith(QStringLiteral("To start")));
     (void)message;
 }
 
@@ -458,7 +479,7 @@ void WindowUseTest::everyControlHasATooltipThatLeavesTheMessageLineFree() {
         QTRY_VERIFY(!shown || !shown->isVisible());
     }
     // The trace codes are explained where they are typed.
-    const QString weaveTip = f.w->edit2()->toolTip();
+    const QString weaveTip = child<QLineEdit>(*f.w, "Edit2")->toolTip();
     QVERIFY(weaveTip.contains(QStringLiteral("\"+\"")) && weaveTip.contains(QStringLiteral("\"-\"")));
 }
 
@@ -502,9 +523,9 @@ void WindowUseTest::otherWindowsFeedTheMainWindow() {
     // A collection row is loaded as a chosen sample is: Input holds it, the
     // state is reset, no sample name shows.
     f.load(0);
-    f.click(f.w->checkButton());
-    f.click(f.w->collectionButton());
-    cw::CollectionWindow* collection = f.w->collectionWindow();
+    f.click("Button1");
+    f.click("CollectionButton");
+    cw::CollectionWindow* collection = child<cw::CollectionWindow>(*f.w, "CollectionWindow");
     QVERIFY(collection && collection->isVisible());
     emit collection->loadSequence(QStringLiteral("Trefoil"), QStringLiteral("1 -2 3 -1 2 -3"));
     QCOMPARE(f.t(Control::Inputpanel), std::string("1 -2 3 -1 2 -3"));
@@ -512,13 +533,13 @@ void WindowUseTest::otherWindowsFeedTheMainWindow() {
     QCOMPARE(f.t(Control::SeqMemo), std::string());
     QCOMPARE(f.w->lom().state().CSlen, 0);
     QCOMPARE(f.w->lom().state().LastInput, std::string("1 -2 3 -1 2 -3"));
-    f.click(f.w->checkButton());
+    f.click("Button1");
     QCOMPARE(f.t(Control::Samples), std::string());  // unchanged input: not a new one
     QCOMPARE(f.w->lom().state().CSlen, 6);
 
     // "Add current figure" takes the stored sequence after a weave change.
-    f.w->edit2()->setText(QStringLiteral("2"));
-    f.click(f.w->weaveButton());
+    child<QLineEdit>(*f.w, "Edit2")->setText(QStringLiteral("2"));
+    f.click("Button4");
     collection->askName = [] { return QStringLiteral("Reversed"); };
     QPushButton* add = nullptr;
     for (QPushButton* b : collection->findChildren<QPushButton*>())
@@ -531,28 +552,35 @@ void WindowUseTest::otherWindowsFeedTheMainWindow() {
     collection->askSave = [](const QString&) { return int(QMessageBox::Discard); };
 
     // The Trace window's sequence goes into Input as if typed.
-    f.click(f.w->traceButton());
-    cw::TraceWindow* trace = f.w->traceWindow();
+    f.click("TraceButton");
+    cw::TraceWindow* trace = child<cw::TraceWindow>(*f.w, "TraceWindow");
     QVERIFY(trace && trace->isVisible());
     emit trace->useSequence(QStringLiteral("1 -2 3 -1 2 -3"));
     QCOMPARE(f.t(Control::Inputpanel), std::string("1 -2 3 -1 2 -3"));
     QCOMPARE(f.w->lom().state().CSlen, 6);  // nothing checked yet
 
     // Look-alikes need a stored figure, and crossings of it.
-    f.click(f.w->clearButton());
-    f.click(f.w->lookalikesButton());
+    f.click("Button6");
+    f.click("LookalikesButton");
     QCOMPARE(f.infoBoxes.size(), std::size_t(1));
     QCOMPARE(f.infoBoxes[0].first, std::string("Look-alikes"));
     QCOMPARE(f.infoBoxes[0].second, std::string("No figure stored: press Check Input first."));
-    QVERIFY(!f.w->lookalikesWindow());
+    QVERIFY(!f.w->findChild<QWidget*>(QStringLiteral("LookalikesWindow")));
     f.type("1 -2 3 -1 2 -3");
-    f.click(f.w->checkButton());
-    f.w->edit2()->setText(QStringLiteral("7"));
-    f.click(f.w->lookalikesButton());
+    f.click("Button1");
+    child<QLineEdit>(*f.w, "Edit2")->setText(QStringLiteral("7"));
+    f.click("LookalikesButton");
     QCOMPARE(f.infoBoxes.back().second, std::string("Crossing 7 is not in the stored sequence."));
-    f.w->edit2()->clear();
-    f.click(f.w->lookalikesButton());
-    QVERIFY(f.w->lookalikesWindow() && f.w->lookalikesWindow()->isVisible());
+    child<QLineEdit>(*f.w, "Edit2")->clear();
+    f.click("LookalikesButton");
+    if (!cw::LookalikesLink::built()) {
+        // A build without the drawing or the verdict says it has none.
+        QCOMPARE(f.infoBoxes.size(), std::size_t(3));
+        QVERIFY(f.infoBoxes.back().second.rfind("This build has no look-alikes", 0) == 0);
+        QVERIFY(!f.w->findChild<QWidget*>(QStringLiteral("LookalikesWindow")));
+        return;
+    }
+    QVERIFY(child<QWidget>(*f.w, "LookalikesWindow")->isVisible());
     QCOMPARE(f.infoBoxes.size(), std::size_t(2));
 }
 
