@@ -1,20 +1,24 @@
 #include "topology/naming.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <link/link.h>
 #include <snappea/snappeatriangulation.h>
 #include <triangulation/dim3.h>
+
+#include "topology/census_keys.h"
+#include "topology/decide.h"
 
 namespace cw::topology {
 
 namespace {
 
 // How a name was found; the reasons read "named because ...".
-enum class NameSource : std::int32_t { CensusDiagram = 0, EquivalentDiagram = 1, Complement = 2 };
-constexpr std::int32_t kNameSources = 3;
+enum class NameSource { CensusDiagram, EquivalentDiagram, Complement };
 
 std::string_view because(NameSource how) {
     switch (how) {
@@ -40,36 +44,37 @@ const CensusKnot* bySignature(std::string_view sig) {
     return it == index->end() ? nullptr : it->second;
 }
 
-// The slow ways, in the child: a census diagram one Reidemeister move away
-// (torus knots have no canonical triangulation, so this is their only way),
-// then the canonical triangulation of the complement.
-Found search(const regina::Link& knot, SandboxClock::time_point deadline) {
-    if (static_cast<int>(knot.size()) <= kRewriteNameMaxCrossings) {
-        const CensusKnot* found = nullptr;
-        long visited = 0;
-        knot.rewrite(1, 1, nullptr, [&](const std::string& sig, regina::Link&&) {
-            found = bySignature(sig);
-            return found != nullptr || ++visited >= kRewriteNameMaxDiagrams || SandboxClock::now() >= deadline;
-        });
-        if (found) return {found, NameSource::EquivalentDiagram};
-        if (SandboxClock::now() >= deadline) return {};
-    }
+// A census diagram one Reidemeister move away (torus knots have no
+// canonical triangulation, so this is their only way). Bounded by the number
+// of diagrams and the deadline, so it runs in this process.
+const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, SandboxClock::time_point deadline) {
+    if (static_cast<int>(knot.size()) > kRewriteNameMaxCrossings) return nullptr;
+    const CensusKnot* found = nullptr;
+    long visited = 0;
+    knot.rewrite(1, 1, nullptr, [&](const std::string& sig, regina::Link&&) {
+        found = bySignature(sig);
+        return found != nullptr || ++visited >= kRewriteNameMaxDiagrams || SandboxClock::now() >= deadline;
+    });
+    return found;
+}
 
-    if (static_cast<int>(knot.size()) > kCanonicalNameMaxCrossings) return {};
+// The slow way, in the child: the canonical triangulation of the complement.
+const CensusKnot* byComplement(const regina::Link& knot) {
+    if (static_cast<int>(knot.size()) > kCanonicalNameMaxCrossings) return nullptr;
     // The canonical triangulation that SnapPea returns is always homeomorphic
     // to the complement, so equal signatures mean homeomorphic complements,
     // and knots with homeomorphic complements are equal up to mirror image.
     std::string complement;
     try {
         regina::SnapPeaTriangulation snap(knot);
-        if (snap.isNull()) return {};
+        if (snap.isNull()) return nullptr;
         complement = snap.canonise().isoSig();
     } catch (const std::exception&) {
-        return {};
+        return nullptr;
     }
     for (const auto& k : censusKnots())
-        if (!k.complement.empty() && k.complement == complement) return {&k, NameSource::Complement};
-    return {};
+        if (!k.complement.empty() && k.complement == complement) return &k;
+    return nullptr;
 }
 
 void setName(Verdict& v, const Found& found) {
@@ -80,28 +85,50 @@ void setName(Verdict& v, const Found& found) {
 
 }  // namespace
 
+std::vector<const CensusKnot*> censusCandidates(const regina::Link& knot, int jonesMaxCrossings) {
+    std::vector<const CensusKnot*> candidates;
+    const std::uint32_t det = foldedDeterminant(knot);
+    for (const auto& k : censusKnots())
+        if (det >= kCensusDeterminantPrime || k.determinant == det) candidates.push_back(&k);
+    if (candidates.empty() || static_cast<int>(knot.size()) > jonesMaxCrossings) return candidates;
+    const std::string jones = mirrorFreeJones(knot.jones());
+    std::erase_if(candidates, [&](const CensusKnot* k) { return k->jones != jones; });
+    return candidates;
+}
+
 void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point deadline) {
     if (const auto* k = bySignature(knot.knotSig())) {
         setName(v, {k, NameSource::CensusDiagram});
         return;
     }
     if (SandboxClock::now() >= deadline) return;
+    const auto candidates = censusCandidates(knot, kJonesInProcessMaxCrossings);
+    const auto some = [&](bool hyperbolic) {
+        return std::any_of(candidates.begin(), candidates.end(),
+                           [&](const CensusKnot* k) { return k->complement.empty() != hyperbolic; });
+    };
+    // Torus knots have no canonical triangulation: a census diagram nearby
+    // is their only way. The hyperbolic ones are told by their complement,
+    // which is quicker than a long search of diagrams that finds nothing.
+    if (some(false)) {
+        if (const auto* k = equivalentCensusDiagram(knot, deadline)) {
+            setName(v, {k, NameSource::EquivalentDiagram});
+            return;
+        }
+    }
+    if (!some(true) || SandboxClock::now() >= deadline) return;
     // The name is an extra: when it cannot be had in time, the verdict
-    // stands without it. The child answers with the knot's place in the
-    // census and how it was found.
+    // stands without it. SnapPea may stall, so it runs in a child, which
+    // answers with the knot's place in the census.
     const auto knots = censusKnots();
     const std::int32_t code = computeInChild(
         [&]() -> std::int32_t {
-            const Found found = search(knot, deadline);
-            if (!found.knot) return -1;
-            return static_cast<std::int32_t>(found.knot - knots.data()) * kNameSources +
-                   static_cast<std::int32_t>(found.how);
+            const CensusKnot* found = byComplement(knot);
+            return found ? static_cast<std::int32_t>(found - knots.data()) : -1;
         },
         deadline, 0);
-    if (code < 0) return;
-    const auto index = static_cast<std::size_t>(code / kNameSources);
-    if (index >= knots.size()) return;
-    setName(v, {&knots[index], static_cast<NameSource>(code % kNameSources)});
+    if (code < 0 || static_cast<std::size_t>(code) >= knots.size()) return;
+    setName(v, {&knots[static_cast<std::size_t>(code)], NameSource::Complement});
 }
 
 }  // namespace cw::topology

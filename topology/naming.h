@@ -2,8 +2,10 @@
 // when that can be told with certainty, from the census that Regina ships.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "topology/sandbox.h"
 #include "topology/verdict.h"
@@ -32,13 +34,21 @@ struct CensusKnot {
     std::string_view complement;  // isomorphism signature of the canonical
                                   // triangulation of the complement; empty
                                   // when it has none (torus knots)
+    std::string_view jones;       // Jones polynomial, mirror-free (census_keys.h)
+    std::uint32_t determinant;    // |Δ(−1)|
 };
 std::span<const CensusKnot> censusKnots();
+
+// The census knots that `knot` may be (up to mirror image): those with its
+// determinant and, for a diagram of at most `jonesMaxCrossings`, its Jones
+// polynomial. Empty: it is certainly none of them.
+std::vector<const CensusKnot*> censusCandidates(const regina::Link& knot, int jonesMaxCrossings);
 
 // Names the knotted `knot` (a simplified diagram) into `v`: sets v.name and
 // adds to v.method "; named because ..." when its diagram, or one reached
 // from it by Reidemeister moves, is a census diagram, or when the canonical
-// triangulation of its complement is that of a census knot. The slow ways
+// triangulation of its complement is that of a census knot. A knot that
+// has no census candidates is left unnamed at once. The slow ways
 // run in the sandbox and stop at `deadline`; when they cannot finish, `v`
 // stays unnamed. Single-threaded processes only (it forks).
 void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point deadline);

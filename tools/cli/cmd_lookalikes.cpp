@@ -3,11 +3,13 @@
 // Every weave of the crossings written ?n (at both places), decided; prints
 // one JSON object with the counts and the look-alikes (the unknots), sorted
 // as text. Bad input: exit status 1 and the reason on stderr.
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <numeric>
 #include <ostream>
 #include <string>
@@ -120,7 +122,12 @@ int runLookalikes(const Args& args, std::ostream& out, std::ostream& err) {
         return 1;
     }
 
-    options.verdict = [&session](const std::vector<int>& terms) { return fromVerdict(session.decide(terms)); };
+    // One helper per worker, each started and used on its worker's thread.
+    options.verdictWorkers = jobs > 0 ? jobs : std::max(1, QThread::idealThreadCount());
+    options.verdictFactory = [vopt]() -> WeaveVerdictFn {
+        auto own = std::make_shared<topology::VerdictSession>(vopt);
+        return [own](const std::vector<int>& terms) { return fromVerdict(own->decide(terms)); };
+    };
 #endif
 
     QThreadPool pool;

@@ -19,7 +19,9 @@
 #include "core/input_check.h"
 #include "core/plain_model.h"
 #include "core/weave_change.h"
+#include "topology/census_keys.h"
 #include "topology/decide.h"
+#include "topology/naming.h"
 #include "topology/tests/large_knots.h"
 #include "ui/catalogue.h"
 
@@ -281,6 +283,35 @@ TEST(Decide, EveryCensusKnotIsNamedFromAScrambledDiagram) {
         EXPECT_EQ(v.kind, Verdict::Knotted);
         EXPECT_EQ(v.name, k.classical) << v.method;
         EXPECT_TRUE(contains(v.method, "named because")) << v.method;
+    }
+}
+
+// The keys kept for each census knot are its own, for it and its mirror
+// image, so no census knot is ever ruled out; knots of 11 or more crossings
+// with invariants of their own are ruled out before any search.
+TEST(CensusTable, KeysRuleOutOnlyOtherKnots) {
+    for (const auto& k : censusKnots()) {
+        SCOPED_TRACE(std::string(k.classical));
+        regina::Link link = regina::Link::fromKnotSig(std::string(k.signature));
+        EXPECT_EQ(foldedDeterminant(link), k.determinant);
+        EXPECT_EQ(mirrorFreeJones(link.jones()), k.jones);
+        for (bool mirror : {false, true}) {
+            regina::Link shown = link;
+            if (mirror) shown.reflect();
+            const auto candidates = censusCandidates(shown, kJonesInProcessMaxCrossings);
+            EXPECT_NE(std::find(candidates.begin(), candidates.end(), &k), candidates.end()) << mirror;
+            // Without the Jones polynomial only the determinant sorts.
+            const auto byDeterminant = censusCandidates(shown, 0);
+            EXPECT_GE(byDeterminant.size(), candidates.size());
+        }
+    }
+    regina::Link composite = regina::ExampleLink::trefoil();
+    composite.composeWith(regina::ExampleLink::figureEight());
+    for (const auto& [what, link] : {std::pair{"Conway", regina::ExampleLink::conway()},
+                                     std::pair{"Kinoshita-Terasaka", regina::ExampleLink::kinoshitaTerasaka()},
+                                     std::pair{"3_1 # 4_1 (determinant 15)", composite}}) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(censusCandidates(link, kJonesInProcessMaxCrossings).empty());
     }
 }
 

@@ -6,7 +6,8 @@
 // NAMES.tsv (census name <TAB> classical name, '#' starts a comment line),
 // and writes a C++ source defining cw::topology::censusKnots() with each
 // knot's classical name, census name, knot signature and the isomorphism
-// signature of the canonical triangulation of its complement. Fails when a
+// signature of the canonical triangulation of its complement, its Jones
+// polynomial (mirror-free) and its determinant. Fails when a
 // listed knot is missing from the census.
 #include <cstdio>
 #include <fstream>
@@ -22,10 +23,13 @@
 #include <snappea/snappeatriangulation.h>
 #include <triangulation/dim3.h>
 
+#include "topology/census_keys.h"
+
 namespace {
 
 struct Row {
-    std::string classical, census, signature, complement;
+    std::string classical, census, signature, complement, jones;
+    std::uint32_t determinant = 0;
 };
 
 // The census labels its knots "9nh_2 (DT: 9n_5)"; the DT name is the one
@@ -101,8 +105,13 @@ int main(int argc, char** argv) {
         const std::string census = censusName(packet.label());
         const auto it = classicalOf.find(census);
         if (it == classicalOf.end()) continue;
-        Row row{it->second, census, link->knotSig(), canonicalComplement(*link)};
-        for (const std::string* s : {&row.classical, &row.census, &row.signature, &row.complement}) {
+        Row row{it->second, census, link->knotSig(), canonicalComplement(*link),
+                cw::topology::mirrorFreeJones(link->jones()), cw::topology::foldedDeterminant(*link)};
+        if (row.determinant >= cw::topology::kCensusDeterminantPrime) {
+            std::cerr << "make_knot_table: no determinant for " << census << "\n";
+            return 1;
+        }
+        for (const std::string* s : {&row.classical, &row.census, &row.signature, &row.complement, &row.jones}) {
             if (!plainToken(*s)) {
                 std::cerr << "make_knot_table: unexpected character in data of " << census << "\n";
                 return 1;
@@ -125,7 +134,7 @@ int main(int argc, char** argv) {
         << "const CensusKnot kKnots[] = {\n";
     for (const Row& r : rows)
         out << "    {\"" << r.classical << "\", \"" << r.census << "\", R\"(" << r.signature << ")\", R\"("
-            << r.complement << ")\"},\n";
+            << r.complement << ")\", R\"(" << r.jones << ")\", " << r.determinant << "u},\n";
     out << "};\n}  // namespace\n\nstd::span<const CensusKnot> censusKnots() { return kKnots; }\n\n"
         << "}  // namespace cw::topology\n";
 
