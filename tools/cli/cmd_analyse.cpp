@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -482,11 +483,15 @@ void runInProcess(const Inputs& in, const Options& o, Writer& writer) {
     ::_exit(0);
 }
 
+// Figures handed to a worker before its first answer comes back: enough to
+// keep it busy while the parent writes, few enough to share the slow ones.
+constexpr std::size_t kInFlight = 8;
+
 struct Worker {
     pid_t pid = -1;
-    int tasks = -1;    // parent's write end
+    int tasks = -1;    // parent's write end; closed once every figure is handed out
     int results = -1;  // parent's read end
-    std::optional<std::size_t> busy;
+    std::deque<std::size_t> busy;  // handed out, not yet answered, in order
     std::string buffer;
 };
 
@@ -523,7 +528,11 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
             ::close(r[0]);
             break;
         }
-        workers.push_back({pid, t[1], r[0], std::nullopt, {}});
+        Worker worker;
+        worker.pid = pid;
+        worker.tasks = t[1];
+        worker.results = r[0];
+        workers.push_back(std::move(worker));
     }
     if (workers.empty()) {
         runInProcess(in, o, writer);
@@ -532,23 +541,31 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
 
     Progress progress(total);
     std::size_t next = 0, done = 0;
-    auto finishWorker = [](Worker& w) {
+    auto closeTasks = [](Worker& w) {
         if (w.tasks >= 0) ::close(w.tasks);
+        w.tasks = -1;
+    };
+    // A worker that is gone: what it held is done here.
+    auto lose = [&](Worker& w) {
+        closeTasks(w);
         if (w.results >= 0) ::close(w.results);
-        w.tasks = w.results = -1;
+        w.results = -1;
+        for (const std::size_t index : w.busy) {
+            writer.put(index, process(in.figures[index].input, o.timeout));
+            progress.update(++done);
+        }
+        w.busy.clear();
     };
     auto give = [&](Worker& w) {
-        while (next < total) {
+        while (w.tasks >= 0 && next < total && w.busy.size() < kInFlight) {
             const auto index = static_cast<std::uint32_t>(next);
-            if (writeAll(w.tasks, reinterpret_cast<const char*>(&index), sizeof index)) {
-                w.busy = next++;
+            if (!writeAll(w.tasks, reinterpret_cast<const char*>(&index), sizeof index)) {
+                lose(w);
                 return;
             }
-            // The worker is gone: do without it.
-            finishWorker(w);
-            return;
+            w.busy.push_back(next++);
         }
-        finishWorker(w);
+        if (next >= total) closeTasks(w);
     };
     for (Worker& w : workers) give(w);
 
@@ -556,15 +573,15 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
         std::vector<pollfd> fds;
         std::vector<Worker*> owners;
         for (Worker& w : workers)
-            if (w.results >= 0 && w.busy) {
+            if (w.results >= 0 && !w.busy.empty()) {
                 fds.push_back({w.results, POLLIN, 0});
                 owners.push_back(&w);
             }
         if (fds.empty()) {
             // Every worker is gone: finish here.
-            for (; next < total; ++next, ++done) {
+            for (; next < total; ++next) {
                 writer.put(next, process(in.figures[next].input, o.timeout));
-                progress.update(done + 1);
+                progress.update(++done);
             }
             break;
         }
@@ -576,30 +593,30 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
             const ssize_t n = ::read(w.results, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                // The worker died on this figure: do it here.
-                const std::size_t index = *w.busy;
-                w.busy.reset();
-                finishWorker(w);
-                writer.put(index, process(in.figures[index].input, o.timeout));
-                progress.update(++done);
+                lose(w);  // the worker died
                 continue;
             }
             w.buffer.append(buf, static_cast<std::size_t>(n));
+            std::size_t used = 0;
             std::uint32_t len = 0;
-            if (w.buffer.size() < sizeof len) continue;
-            std::memcpy(&len, w.buffer.data(), sizeof len);
-            if (w.buffer.size() < sizeof len + len) continue;
-            auto outcome = decode(std::string_view(w.buffer).substr(sizeof len, len));
-            const std::size_t index = *w.busy;
-            w.buffer.erase(0, sizeof len + len);
-            w.busy.reset();
-            writer.put(index, outcome ? std::move(*outcome) : process(in.figures[index].input, o.timeout));
-            progress.update(++done);
+            while (!w.busy.empty() && w.buffer.size() - used >= sizeof len) {
+                std::memcpy(&len, w.buffer.data() + used, sizeof len);
+                if (w.buffer.size() - used - sizeof len < len) break;
+                auto outcome = decode(std::string_view(w.buffer).substr(used + sizeof len, len));
+                used += sizeof len + len;
+                const std::size_t index = w.busy.front();
+                w.busy.pop_front();
+                writer.put(index, outcome ? std::move(*outcome) : process(in.figures[index].input, o.timeout));
+                progress.update(++done);
+            }
+            w.buffer.erase(0, used);
             give(w);
         }
     }
     for (Worker& w : workers) {
-        finishWorker(w);
+        closeTasks(w);
+        if (w.results >= 0) ::close(w.results);
+        w.results = -1;
         int status = 0;
         while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
         }
