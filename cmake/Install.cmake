@@ -1,8 +1,8 @@
 # Installing Cradlewise like any desktop program, and its Debian package.
 #
 #   bin/                          cradlewise, cradlewise-cli
-#   libexec/cradlewise/           cradlewise-verdict (found by the programs
-#                                 relative to their own directory)
+#   libexec/cradlewise/           cradlewise-verdict, cradlewise-cli-qt (found
+#                                 by the programs relative to their own directory)
 #   share/doc/cradlewise/         "Cradlewise DOC.pdf"
 #   share/applications/           the desktop entry
 #   share/metainfo/               the AppStream metadata
@@ -22,6 +22,9 @@ if(TARGET cradlewise-cli)
 endif()
 if(TARGET cradlewise-verdict)
   install(TARGETS cradlewise-verdict RUNTIME DESTINATION libexec/cradlewise COMPONENT cradlewise)
+endif()
+if(TARGET cradlewise-cli-qt)
+  install(TARGETS cradlewise-cli-qt RUNTIME DESTINATION libexec/cradlewise COMPONENT cradlewise)
 endif()
 if(TARGET cradlewise_guide)
   install(FILES "${CRADLEWISE_GUIDE_PDF}" DESTINATION share/doc/cradlewise COMPONENT cradlewise)

@@ -10,6 +10,7 @@ set(expected
   "bin/cradlewise"
   "bin/cradlewise-cli"
   "libexec/cradlewise/cradlewise-verdict"
+  "libexec/cradlewise/cradlewise-cli-qt"
   "share/doc/cradlewise/Cradlewise DOC.pdf"
   "share/applications/io.github.cradlewise.Cradlewise.desktop"
   "share/metainfo/io.github.cradlewise.Cradlewise.metainfo.xml"

@@ -27,7 +27,8 @@ apt-get install -y -qq --no-install-recommends "./$deb"
 status=0
 fail() { echo "FAILED: $*"; status=1; }
 
-for f in /usr/bin/cradlewise /usr/bin/cradlewise-cli /usr/libexec/cradlewise/cradlewise-verdict; do
+for f in /usr/bin/cradlewise /usr/bin/cradlewise-cli /usr/libexec/cradlewise/cradlewise-verdict \
+         /usr/libexec/cradlewise/cradlewise-cli-qt; do
   [[ -x $f ]] || fail "$f is not installed"
 done
 for f in "/usr/share/doc/cradlewise/Cradlewise DOC.pdf" \

@@ -4,11 +4,24 @@
 //   cradlewise-cli COMMAND [ARGUMENTS...]
 //
 // Exit status: what the command returns; 2 on a usage error.
+//
+// This file makes two programs (see CMakeLists.txt): cradlewise-cli runs
+// analyse and code itself and hands the other commands, with all of their
+// arguments, to cradlewise-cli-qt, which runs them.
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "tools/cli/commands.h"
+
+#ifdef CRADLEWISE_CLI_HANDS_ON
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#endif
 
 namespace {
 
@@ -20,6 +33,42 @@ constexpr std::string_view kUsage =
     "  draw [--format svg|png|pdf] [--size PIXELS] -o FILE SEQUENCE\n"
     "  trace FILE\n"
     "  lookalikes [--jobs N] SEQUENCE\n";
+
+#ifdef CRADLEWISE_CLI_HANDS_ON
+constexpr const char* kCompanion = "cradlewise-cli-qt";
+
+// The program that runs draw, trace and lookalikes: beside this one (the
+// build), or in libexec/cradlewise (installed).
+std::filesystem::path companionPath() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path candidates[] = {
+        self.parent_path() / kCompanion,
+        self.parent_path().parent_path() / "libexec" / "cradlewise" / kCompanion,
+    };
+    for (const fs::path& c : candidates)
+        if (fs::is_regular_file(c, ec) && ::access(c.c_str(), X_OK) == 0) return c;
+    return {};
+}
+
+// Runs the command in the companion program in place of this process;
+// returns only when it cannot.
+int handOver(const std::string& command, char** argv) {
+    const std::filesystem::path companion = companionPath();
+    if (companion.empty()) {
+        std::cerr << "cradlewise-cli: the " << command << " command needs " << kCompanion
+                  << ", which is not installed beside this program\n";
+        return 2;
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    ::execv(companion.c_str(), argv);
+    std::cerr << "cradlewise-cli: cannot run " << companion.string() << ": " << std::strerror(errno) << "\n";
+    return 2;
+}
+#endif
 
 }  // namespace
 
@@ -36,11 +85,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
+#ifdef CRADLEWISE_CLI_HANDS_ON
         if (command == "analyse") return runAnalyse(args, std::cout, std::cerr);
         if (command == "code") return runCode(args, std::cout, std::cerr);
+        if (command == "draw" || command == "trace" || command == "lookalikes") return handOver(command, argv);
+#else
         if (command == "draw") return runDraw(args, std::cout, std::cerr);
         if (command == "trace") return runTrace(args, std::cout, std::cerr);
         if (command == "lookalikes") return runLookalikes(args, std::cout, std::cerr);
+#endif
     } catch (const std::exception& e) {
         std::cerr << "cradlewise-cli: internal error: " << e.what() << "\n";
         return 2;
