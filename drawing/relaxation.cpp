@@ -66,6 +66,31 @@ Decomposition decompose(const Matrix2d& j) {
     return {svd.matrixU(), svd.matrixV(), svd.singularValues()};
 }
 
+// What a step's fit needs of a triangle's J (det J > 0), in closed form:
+// its principal stretches s1 >= s2, the nearest rotation U V^T and, for
+// x1, x2 given per stretch, U diag(x1, x2) U^T. J splits into a rotation
+// scaled by q and a reflection scaled by r; s1 = q + r.
+struct Stretch {
+    double e, f, g, h, q, r;
+    explicit Stretch(const Matrix2d& j)
+        : e((j(0, 0) + j(1, 1)) / 2), f((j(0, 0) - j(1, 1)) / 2), g((j(1, 0) + j(0, 1)) / 2),
+          h((j(1, 0) - j(0, 1)) / 2), q(std::hypot(e, h)), r(std::hypot(f, g)) {
+        s1 = q + r;
+        s2 = j.determinant() / s1;  // not q - r, which cancels on a squeezed triangle
+    }
+    double s1 = 0, s2 = 0;
+    Matrix2d rotation() const { return (Matrix2d() << e, -h, h, e).finished() / q; }
+    Matrix2d along(double x1, double x2) const {
+        Matrix2d m = Matrix2d::Identity() * ((x1 + x2) / 2);
+        if (r > 0) {
+            // The first principal direction at twice its angle.
+            const double c = (f * e - g * h) / (r * q), s = (g * e + f * h) / (r * q), k = (x1 - x2) / 2;
+            m += k * (Matrix2d() << c, s, s, -c).finished();
+        }
+        return m;
+    }
+};
+
 // The weight that makes the quadratic fit stand in for the energy's
 // curvature along a principal direction stretched by s.
 double curvatureWeight(double s) {
@@ -121,24 +146,89 @@ public:
     void begin(const Positions& position) {
         position_ = &position;
         entry_ = 0;
+        triangleEntry_ = 0;
         rhs_.setZero(size_);
-        if (patterned_) std::fill(matrix_.valuePtr(), matrix_.valuePtr() + matrix_.nonZeros(), 0.0);
+        if (patterned_) std::fill(values_, values_ + matrix_.nonZeros(), 0.0);
         else {
             triplets_.clear();
             target_.clear();
+            triangleRecord_.clear();
         }
     }
 
     // Adds value * x[(p, q)] x[(p2, q2)] (twice over the symmetric pair) to
     // the energy's quadratic part: one entry of its Hessian over two.
     void addEntry(int point, int coord, int point2, int coord2, double value) {
-        if (patterned_) {
-            // What the first assembly found this entry to be.
-            const int target = target_[entry_++];
-            if (target >= 0) matrix_.valuePtr()[target] += value;
-            else if (target == kFixedColumn) rhs_[2 * unknownOf_[point] + coord] -= value * (*position_)[point2][coord2];
+        if (!patterned_) {
+            record(point, coord, point2, coord2, value);
             return;
         }
+        // What the first assembly found this entry to be.
+        const int target = target_[entry_++];
+        if (target >= 0) values_[target] += value;
+        else if (target == kFixedColumn) rhs_[2 * unknownOf_[point] + coord] -= value * (*position_)[point2][coord2];
+    }
+    // Adds a triangle's terms: over its corners' coordinates (corner i,
+    // coordinate q) the Hessian's block w2(q, q2) * shape(i, j), and the
+    // linear part linear(q, i). Its own record: for each coordinate of a
+    // free corner, the entries against fixed corners in order; then the
+    // entries that land in the matrix, each with its place.
+    void addTriangle(const std::array<int, 3>& corner, const Matrix2d& w2, const Eigen::Matrix3d& shape,
+                     const Eigen::Matrix<double, 2, 3>& linear) {
+        // The block's entries, numbered row by row (row 3q + i, column 3q2 + j).
+        Eigen::Matrix<double, 6, 6, Eigen::RowMajor> block;
+        for (int q = 0; q < 2; ++q)
+            for (int q2 = 0; q2 < 2; ++q2) block.block<3, 3>(3 * q, 3 * q2) = w2(q, q2) * shape;
+        auto value = [&](int code) { return block.data()[code]; };
+        if (!patterned_) {
+            const std::size_t fixedCount = triangleRecord_.size();
+            triangleRecord_.push_back(0);
+            std::vector<int> inMatrix;
+            for (int q = 0; q < 2; ++q)
+                for (int i = 0; i < 3; ++i) {
+                    addRhs(corner[i], q, linear(q, i));
+                    for (int q2 = 0; q2 < 2; ++q2)
+                        for (int j = 0; j < 3; ++j) {
+                            const int code = (3 * q + i) * 6 + 3 * q2 + j;
+                            const std::size_t before = target_.size();
+                            record(corner[i], q, corner[j], q2, value(code));
+                            const int target = target_[before];
+                            target_.pop_back();
+                            if (target == kFixedColumn) {
+                                triangleRecord_.push_back(code);
+                                ++triangleRecord_[fixedCount];
+                            } else if (target >= 0) {
+                                inMatrix.push_back(target * static_cast<int>(kCodes) + code);
+                            }
+                        }
+                }
+            triangleRecord_.push_back(static_cast<int>(inMatrix.size()));
+            triangleRecord_.insert(triangleRecord_.end(), inMatrix.begin(), inMatrix.end());
+            return;
+        }
+        const int* at = triangleRecord_.data() + triangleEntry_;
+        // The right-hand side in the first assembly's order, row by row.
+        const int* fixed = at + 1;
+        const int* fixedEnd = fixed + at[0];
+        for (int q = 0; q < 2; ++q)
+            for (int i = 0; i < 3; ++i) {
+                addRhs(corner[i], q, linear(q, i));
+                for (; fixed != fixedEnd && *fixed / 6 == 3 * q + i; ++fixed) {
+                    const int column = *fixed % 6;
+                    rhs_[2 * unknownOf_[corner[i]] + q] -= value(*fixed) * (*position_)[corner[column % 3]][column / 3];
+                }
+            }
+        const int count = *fixedEnd;
+        const int* entry = fixedEnd + 1;
+        for (int n = 0; n < count; ++n, ++entry) {
+            const auto e = static_cast<unsigned>(*entry);
+            values_[e / kCodes] += value(static_cast<int>(e % kCodes));
+        }
+        triangleEntry_ = static_cast<std::size_t>(entry - triangleRecord_.data());
+    }
+
+    // The first assembly's addEntry: finds where the entry goes.
+    [[gnu::noinline]] void record(int point, int coord, int point2, int coord2, double value) {
         const int row = unknownOf_[point];
         const int column = unknownOf_[point2];
         const int at = 2 * row + coord, to = 2 * column + coord2;
@@ -179,12 +269,25 @@ public:
         lower.setFromTriplets(triplets_.begin(), triplets_.end());
         const int* outer = lower.outerIndexPtr();
         const int* inner = lower.innerIndexPtr();
-        for (int& target : target_) {
-            if (target < 0) continue;
+        auto place = [&](int& target) {
             const auto& t = triplets_[static_cast<std::size_t>(target)];
             target = static_cast<int>(
                 std::lower_bound(inner + outer[t.col()], inner + outer[t.col() + 1], t.row()) - inner);
+        };
+        for (std::size_t at = 0; at < triangleRecord_.size();) {
+            at += static_cast<std::size_t>(triangleRecord_[at]) + 1;
+            const auto count = static_cast<std::size_t>(triangleRecord_[at]);
+            for (std::size_t n = 0; n < count; ++n) {
+                int& entry = triangleRecord_[at + 1 + n];
+                const auto e = static_cast<unsigned>(entry);
+                int target = static_cast<int>(e / kCodes);
+                place(target);
+                entry = static_cast<int>(static_cast<unsigned>(target) * kCodes + e % kCodes);
+            }
+            at += count + 1;
         }
+        for (int& target : target_)
+            if (target >= 0) place(target);
         triplets_.clear();
         {
             Eigen::SparseMatrix<double> full;
@@ -205,6 +308,17 @@ public:
         }
         for (int& target : target_)
             if (target >= 0) target = landing[static_cast<std::size_t>(target)];
+        for (std::size_t at = 0; at < triangleRecord_.size();) {
+            at += static_cast<std::size_t>(triangleRecord_[at]) + 1;
+            const auto count = static_cast<std::size_t>(triangleRecord_[at]);
+            for (std::size_t n = 0; n < count; ++n) {
+                int& entry = triangleRecord_[at + 1 + n];
+                const auto e = static_cast<unsigned>(entry);
+                entry = static_cast<int>(static_cast<unsigned>(landing[e / kCodes]) * kCodes + e % kCodes);
+            }
+            at += count + 1;
+        }
+        values_ = matrix_.valuePtr();
         patterned_ = true;
         return true;
     }
@@ -229,6 +343,12 @@ private:
     static constexpr int kFixedColumn = -2;  // onto the right-hand side, times a fixed point's coordinate
     std::vector<int> target_;
     Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> order_;
+    // addTriangle's, one after another; an entry in the matrix is recorded
+    // as its place times kCodes plus its number in the block.
+    static constexpr unsigned kCodes = 64;
+    std::vector<int> triangleRecord_;
+    std::size_t triangleEntry_ = 0;
+    double* values_ = nullptr;  // the matrix's values, once its pattern is set
     std::size_t entry_ = 0;
     bool patterned_ = false;
 };
@@ -386,23 +506,16 @@ private:
         assembler_.begin(position);
         for (std::size_t k = 0; k < mesh_.triangles.size(); ++k) {
             const Triangle& t = mesh_.triangles[k];
-            const Decomposition d = decompose(jacobian(position, k));
-            // W = U diag(w1, w2) U^T; the nearest rotation is U V^T (det J > 0 in a plane drawing).
-            const Matrix2d w =
-                d.u * Vector2d(curvatureWeight(d.s[0]), curvatureWeight(d.s[1])).asDiagonal() * d.u.transpose();
-            Matrix2d rotation = d.u * d.v.transpose();
-            if (rotation.determinant() < 0) rotation = d.u * Vector2d(1, -1).asDiagonal() * d.v.transpose();
+            // det J > 0 in a plane drawing.
+            const Stretch d(jacobian(position, k));
+            // W = U diag(w1, w2) U^T; the nearest rotation is U V^T.
+            const double w1 = curvatureWeight(d.s1), w2nd = curvatureWeight(d.s2);
+            const Matrix2d rotation = d.rotation();
             // weight * |W (J - R)|^2: its Hessian is weight * (W^2 kron ref^T ref), its linear part weight * W^2 R ref.
-            const Matrix2d w2 = weight_[k] * (w.transpose() * w);
+            const Matrix2d w2 = weight_[k] * d.along(w1 * w1, w2nd * w2nd);
             const Eigen::Matrix3d shape = reference_[k].transpose() * reference_[k];
             const Eigen::Matrix<double, 2, 3> linear = w2 * rotation * reference_[k];
-            const int corner[3] = {t.a, t.b, t.c};
-            for (int q = 0; q < 2; ++q)
-                for (int i = 0; i < 3; ++i) {
-                    assembler_.addRhs(corner[i], q, linear(q, i));
-                    for (int q2 = 0; q2 < 2; ++q2)
-                        for (int j = 0; j < 3; ++j) assembler_.addEntry(corner[i], q, corner[j], q2, w2(q, q2) * shape(i, j));
-                }
+            assembler_.addTriangle({t.a, t.b, t.c}, w2, shape, linear);
         }
         for (auto [bends, weight] : {std::pair{&strands_.throughCrossing, kStraight}, std::pair{&strands_.alongPiece, kSmooth}})
             for (const auto& b : *bends)
