@@ -21,12 +21,14 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "ui/catalogue.h"
-#include "ui/lom01.h"
 #include "tests/ui/find_child.h"
+#include "ui/catalogue.h"
+#include "ui/figure_link.h"
+#include "ui/lom01.h"
 #include "ui/main_window.h"
 #include "ui/memo_text.h"
 #include "ui/suggest_dialog.h"
+#include "ui/verdict_line.h"
 
 using cw::Control;
 using cw::MainWindow;
@@ -103,6 +105,8 @@ private slots:
     void displays();
     void startState();
     void buttonsRunTheirHandlers();
+    void windowTellsWhatHappened_data();
+    void windowTellsWhatHappened();
     void helpBox();
     void realBoxesAreModalAndAnswered();
     void traceDialog_data();
@@ -117,6 +121,7 @@ private slots:
     void suggestPutsTheChoiceIntoTheWeaveEntry();
     void suggestOnASequenceChangedMeanwhile();
     void verdictLine();
+    void featuresLeftOut();
     void verdictFollowsTheLatestSequence();
     void suggestDialogLists();
     void verdictForEverySample();
@@ -351,6 +356,52 @@ void MainWindowTest::buttonsRunTheirHandlers() {
         QVERIFY(f.w->close());
         QVERIFY(!f.w->isVisible());
     }
+}
+
+void MainWindowTest::windowTellsWhatHappened_data() {
+    QTest::addColumn<QString>("button");   // the control pressed once a trefoil is stored
+    QTest::addColumn<QString>("entry");    // the weave entry before it
+    QTest::addColumn<int>("changed");      // figureChanged
+    QTest::addColumn<int>("analysed");     // analysisEnded
+    QTest::addColumn<int>("suggested");    // suggestFinished
+    QTest::newRow("Check Input") << "Button1" << "" << 1 << 0 << 0;
+    QTest::newRow("Analyse Sequence") << "Button2" << "" << 1 << 1 << 0;
+    QTest::newRow("trace pauses, then the end") << "Button2" << "+" << 3 << 1 << 0;
+    QTest::newRow("Change weave of:") << "Button4" << "1" << 1 << 0 << 0;
+    QTest::newRow("Clear Input") << "Button6" << "" << 1 << 0 << 0;
+    QTest::newRow("Help") << "Button5" << "" << 0 << 0 << 0;
+    QTest::newRow("Suggest") << "SuggestButton" << "" << 0 << 0 << 1;
+}
+
+// The window says what a control did through its signals, and nothing more.
+void MainWindowTest::windowTellsWhatHappened() {
+    QFETCH(QString, button);
+    QFETCH(QString, entry);
+    QFETCH(int, changed);
+    QFETCH(int, analysed);
+    QFETCH(int, suggested);
+    Fixture f;
+    f.w->setVerdictEnabled(false);
+    f.w->setSuggestHook([](const cw::SuggestResult&) { return std::string(); });
+    // A figure of three Move 3 passes in trace mode (kTraceSample pauses
+    // twice), or the trefoil.
+    f.type(Control::Inputpanel, entry == "+" ? kTraceSample : "1 -2 3 -1 2 -3");
+    f.click("Button1");
+    if (entry == "+") {
+        f.type(Control::Edit2, "+");
+        f.click("Button4");
+        f.answers = {cw::kDialogOk, cw::kDialogOk};
+    } else {
+        f.type(Control::Edit2, entry.toStdString());
+    }
+    QSignalSpy figure(f.w.get(), &MainWindow::figureChanged);
+    QSignalSpy analysis(f.w.get(), &MainWindow::analysisEnded);
+    QSignalSpy suggest(f.w.get(), &MainWindow::suggestFinished);
+    f.click(button.toLatin1().constData());
+    if (suggested > 0) QVERIFY(suggest.wait(10000));
+    QCOMPARE(figure.count(), changed);
+    QCOMPARE(analysis.count(), analysed);
+    QCOMPARE(suggest.count(), suggested);
 }
 
 void MainWindowTest::helpBox() {
@@ -692,7 +743,25 @@ void MainWindowTest::verdictLine() {
     f.click("Button6");
     QCOMPARE(line->text(), QString());
 #else
-    QSKIP("built without the verdict helper");
+    // A build without the verdict: the line stays empty whatever happens.
+    QVERIFY(!f.w->verdictAvailable());
+    QSignalSpy shown(f.w.get(), &MainWindow::verdictShown);
+    f.choose(0);
+    f.click("Button1");
+    f.click("Button2");
+    QCOMPARE(line->text(), QString());
+    QVERIFY(!shown.wait(300));
+#endif
+}
+
+// The controls of what a build leaves out do not show; what is built shows.
+void MainWindowTest::featuresLeftOut() {
+    MainWindow w;
+    QCOMPARE(child<QPushButton>(w, "FigureButton")->isVisibleTo(&w), cw::FigureLink::built());
+    QVERIFY(child<QPushButton>(w, "LookalikesButton")->isVisibleTo(&w));  // it says why when left out
+    QVERIFY(child<QLineEdit>(w, "VerdictLine")->isVisibleTo(&w));
+#ifdef CRADLEWISE_VERDICT_HELPER
+    QVERIFY(cw::VerdictLine::built());
 #endif
 }
 

@@ -27,13 +27,13 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "tests/ui/find_child.h"
 #include "core/plain_model.h"
 #include "ui/catalogue.h"
 #include "ui/collection_window.h"
 #include "ui/lom01.h"
 #include "ui/lookalikes_link.h"
 #include "ui/trace_window.h"
-#include "tests/ui/find_child.h"
 #include "ui/main_window.h"
 #include "ui/memo_text.h"
 #include "ui/suggest_dialog.h"
