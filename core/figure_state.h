@@ -67,6 +67,21 @@ struct FigureState {
     std::array<std::int16_t, kLabelSlots> LabelPos{};
     std::array<std::int32_t, kTermSlots> PartnerOrder{};
 
+    // Scratch of the Rule 2 search: an index of the candidates the search
+    // could test, by distance (see core/analysis/candidate_index.h). It
+    // keeps the terms and partners it was made from and is used only while
+    // they are the figure's own; IndexLen 0 means there is none.
+    std::int32_t IndexLen = 0;
+    std::array<std::int32_t, kTermSlots> IndexTerms{};
+    std::array<std::int32_t, kTermSlots> IndexPartner{};
+    std::array<std::int32_t, kTermSlots> IndexCount{};
+    std::array<std::int16_t, kTermSlots> IndexHead{};      // by partner offset
+    std::array<std::int16_t, kTermSlots> IndexNext{};
+    std::array<std::int16_t, kTermSlots> IndexPrev{};
+    std::array<std::int16_t, kTermSlots> IndexSumHead{};   // by partner sum
+    std::array<std::int16_t, kTermSlots> IndexSumNext{};
+    std::array<std::int16_t, kTermSlots> IndexSumPrev{};
+
     // Move 3 positions, slots 1 to 8 (index 0 unused).
     std::array<std::int32_t, 9> MovePos{};
 

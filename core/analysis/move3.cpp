@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/analysis/analysis.h"
+#include "core/analysis/candidate_index.h"
 #include "core/analysis/positions.h"
 
 namespace cw {
@@ -163,6 +164,11 @@ void ApplyMove3(FigureState& st) {
     // Slot 5 the partner of slot 2, so slot 6 holds the partner of slot 3.
     if (!partners(at(st, 5), at(st, 2))) swapSlots(st, 5, 6);
 
+    std::int32_t moved[6];
+    for (int s = 1; s <= 6; ++s)
+        moved[s - 1] = static_cast<std::int32_t>(detail::slot(st, st.MovePos[static_cast<std::size_t>(s)]));
+    const bool indexed = detail::forgetMoved(st, moved);
+
     // Fresh labels for a and b; c keeps its number.
     const std::int32_t a = at(st, 1) > 0 ? st.MaxLabel + 1 : -(st.MaxLabel + 1);
     const std::int32_t b = at(st, 2) > 0 ? st.MaxLabel + 2 : -(st.MaxLabel + 2);
@@ -185,6 +191,7 @@ void ApplyMove3(FigureState& st) {
             if (partners(at(st, s), at(st, r)))
                 st.PartnerPos[detail::slot(st, st.MovePos[static_cast<std::size_t>(s)])] =
                     static_cast<std::int32_t>(detail::slot(st, st.MovePos[static_cast<std::size_t>(r)]));
+    if (indexed) detail::countMoved(st, moved);
 }
 
 void RecordHistory(FigureState& st) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/analysis/analysis.h"
+#include "core/analysis/candidate_index.h"
 #include "core/analysis/positions.h"
 #include "core/window_model.h"
 
@@ -92,6 +93,38 @@ void BuildPartnerTable(FigureState& st) {
 
 namespace {
 
+// A pass at distance incr > 1 in which no position is a candidate of the
+// index: no candidate test is made, so what it leaves is what the last
+// positions leave. The last position whose term has the sign of the term
+// incr ahead leaves the search side and the third pair at No, and the last
+// such position whose partner stands more than incr ahead leaves J at that
+// partner. With the pass flags cleared no position is locked.
+void untestedPass(FigureState& st) {
+    const std::int32_t d = st.incr;
+    const std::int32_t n = st.CSlen;
+    const auto sameSignAhead = [&](std::int32_t i) {
+        return static_cast<std::int64_t>(st.Terms[static_cast<std::size_t>(i)]) *
+                   st.Terms[static_cast<std::size_t>(detail::wrap(i + d, n))] >
+               0;
+    };
+    std::int32_t i = st.LastIdx;
+    while (i >= 0 && !sameSignAhead(i)) --i;
+    if (i >= 0) {
+        st.Side = SearchSide::No;
+        st.ThirdFound = ThirdPair::No;
+    }
+    for (; i >= 0; --i) {
+        if (!sameSignAhead(i)) continue;
+        std::int32_t offset = st.PartnerPos[static_cast<std::size_t>(i)] - i;
+        if (offset <= 0) offset += n;
+        if (offset > d) {
+            st.J = i + offset;
+            break;
+        }
+    }
+    st.I = st.LastIdx + 1;
+}
+
 inline int partnerWindow(FigureState& st) {
     // The windows, in the order they are searched, cover the distances
     // incr + 1 to CSlen - 1 from I, each once; the partner stands at exactly
@@ -119,11 +152,27 @@ void Rule2Search(FigureState& st, WindowModel& win) {
     if (st.incr == 1 && st.CSlen < 4) return;
     if (st.incr > 1 && st.CSlen < 2 * st.incr + 4) return;
     detail::clearPassFlags(st);
-    if (!partnerTableHolds(st)) BuildPartnerTable(st);
-
     const std::int32_t d = st.incr;
     const std::int32_t n = st.CSlen;
     const std::int32_t last = st.LastIdx;
+
+    // The candidate index is kept from the first pass that scans for a
+    // Move 3 on a figure until its terms change other than by Move 3 (a
+    // cancellation); while it holds, its partners are the table.
+    bool indexed = detail::indexHolds(st);
+    if (indexed) {
+        std::copy_n(st.IndexPartner.begin(), n, st.PartnerPos.begin());
+    } else {
+        if (!partnerTableHolds(st)) BuildPartnerTable(st);
+        if (d > 1) {
+            detail::buildIndex(st);
+            indexed = detail::indexHolds(st);
+        }
+    }
+    if (d > 1 && indexed && st.IndexCount[static_cast<std::size_t>(d)] == 0) {
+        untestedPass(st);
+        return;
+    }
 
     // Whether I is a candidate: its term has the sign of the term incr
     // ahead and is not locked.

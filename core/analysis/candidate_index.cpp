@@ -1,0 +1,165 @@
+// The candidate index of the Rule 2 search (see candidate_index.h).
+#include "core/analysis/candidate_index.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cw::detail {
+namespace {
+
+constexpr std::int16_t kNone = -1;
+
+inline std::size_t at(std::int32_t p) { return static_cast<std::size_t>(p); }
+
+// The list keys of position p: partner offset and partner sum, both
+// reduced modulo n.
+inline std::int32_t offsetKey(const FigureState& st, std::int32_t p) {
+    const std::int32_t k = st.IndexPartner[at(p)] - p;
+    return k < 0 ? k + st.IndexLen : k;
+}
+inline std::int32_t sumKey(const FigureState& st, std::int32_t p) {
+    const std::int32_t k = st.IndexPartner[at(p)] + p;
+    return k >= st.IndexLen ? k - st.IndexLen : k;
+}
+
+void link(std::array<std::int16_t, kTermSlots>& head, std::array<std::int16_t, kTermSlots>& next,
+          std::array<std::int16_t, kTermSlots>& prev, std::int32_t key, std::int32_t p) {
+    const std::int16_t first = head[at(key)];
+    next[at(p)] = first;
+    prev[at(p)] = kNone;
+    if (first != kNone) prev[at(first)] = static_cast<std::int16_t>(p);
+    head[at(key)] = static_cast<std::int16_t>(p);
+}
+
+void unlink(std::array<std::int16_t, kTermSlots>& head, std::array<std::int16_t, kTermSlots>& next,
+            std::array<std::int16_t, kTermSlots>& prev, std::int32_t key, std::int32_t p) {
+    const std::int16_t before = prev[at(p)];
+    const std::int16_t after = next[at(p)];
+    if (before == kNone)
+        head[at(key)] = after;
+    else
+        next[at(before)] = after;
+    if (after != kNone) prev[at(after)] = before;
+}
+
+// Adds `sign` times the candidates made by p with each position listed
+// with it, both ways round. A position on both of p's lists stands half
+// way round from p, a distance no pass uses; it is counted once.
+void countPairs(FigureState& st, std::int32_t p, std::int32_t sign) {
+    const std::int32_t n = st.IndexLen;
+    const auto pair = [&](std::int32_t r) {
+        std::int32_t d = r - p;
+        if (d < 0) d += n;
+        if (indexCandidate(st, p, d)) st.IndexCount[at(d)] += sign;
+        if (indexCandidate(st, r, n - d)) st.IndexCount[at(n - d)] += sign;
+    };
+    const std::int32_t offset = offsetKey(st, p);
+    for (std::int16_t r = st.IndexHead[at(offset)]; r != kNone; r = st.IndexNext[at(r)])
+        if (r != p) pair(r);
+    for (std::int16_t r = st.IndexSumHead[at(sumKey(st, p))]; r != kNone; r = st.IndexSumNext[at(r)])
+        if (r != p && offsetKey(st, r) != offset) pair(r);
+}
+
+// Lists p by its keys and counts its pairs with the positions listed so far.
+void enter(FigureState& st, std::int32_t p) {
+    link(st.IndexHead, st.IndexNext, st.IndexPrev, offsetKey(st, p), p);
+    link(st.IndexSumHead, st.IndexSumNext, st.IndexSumPrev, sumKey(st, p), p);
+    countPairs(st, p, 1);
+}
+
+// Takes p's pairs with the positions still listed out of the counts and
+// takes p off its lists.
+void leave(FigureState& st, std::int32_t p) {
+    countPairs(st, p, -1);
+    unlink(st.IndexHead, st.IndexNext, st.IndexPrev, offsetKey(st, p), p);
+    unlink(st.IndexSumHead, st.IndexSumNext, st.IndexSumPrev, sumKey(st, p), p);
+}
+
+// Whether p and its partner q = partner[p] are a proper pair of terms.
+bool properPair(const FigureState& st, const std::array<std::int32_t, kTermSlots>& partner, std::int32_t p) {
+    const std::int32_t n = st.CSlen;
+    const std::int32_t q = partner[at(p)];
+    if (q < 0 || q >= n || q == p || partner[at(q)] != p) return false;
+    return static_cast<std::int64_t>(st.Terms[at(p)]) + st.Terms[at(q)] == 0 && st.Terms[at(p)] != 0;
+}
+
+}  // namespace
+
+bool indexHolds(const FigureState& st) {
+    return st.IndexLen > 0 && st.IndexLen == st.CSlen &&
+           std::memcmp(st.IndexTerms.data(), st.Terms.data(), sizeof(std::int32_t) * at(st.CSlen)) == 0;
+}
+
+bool indexCandidate(const FigureState& st, std::int32_t i, std::int32_t d) {
+    const std::int32_t n = st.IndexLen;
+    std::int32_t ahead = i + d;
+    if (ahead >= n) ahead -= n;
+    if (static_cast<std::int64_t>(st.Terms[at(i)]) * st.Terms[at(ahead)] <= 0) return false;
+    const std::int32_t q = st.IndexPartner[at(i)];
+    std::int32_t offset = q - i;
+    if (offset <= 0) offset += n;
+    if (offset <= d) return false;
+    std::int32_t apart = st.IndexPartner[at(ahead)] - q;
+    if (apart < 0) apart += n;
+    // Right in the first two windows (up to 2 incr, or to n - incr - 1 when
+    // that is further), left in the last two (beyond 2 incr).
+    return (apart == d && (offset <= 2 * d || offset <= n - d - 1)) || (apart == n - d && offset > 2 * d);
+}
+
+void buildIndex(FigureState& st) {
+    const std::int32_t n = st.CSlen;
+    st.IndexLen = 0;
+    if (n < 2 || n > kMaxTerms) return;
+    for (std::int32_t p = 0; p < n; ++p)
+        if (!properPair(st, st.PartnerPos, p)) return;
+    st.IndexLen = n;
+    std::copy_n(st.Terms.begin(), n, st.IndexTerms.begin());
+    std::copy_n(st.PartnerPos.begin(), n, st.IndexPartner.begin());
+    std::fill_n(st.IndexCount.begin(), n, 0);
+    std::fill_n(st.IndexHead.begin(), n, kNone);
+    std::fill_n(st.IndexSumHead.begin(), n, kNone);
+    for (std::int32_t p = 0; p < n; ++p) enter(st, p);
+}
+
+bool forgetMoved(FigureState& st, const std::int32_t (&moved)[6]) {
+    if (!indexHolds(st)) return false;
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < a; ++b) {
+            if (moved[a] == moved[b]) {
+                st.IndexLen = 0;
+                return false;
+            }
+        }
+    }
+    for (std::int32_t p : moved) leave(st, p);
+    return true;
+}
+
+void countMoved(FigureState& st, const std::int32_t (&moved)[6]) {
+    // The partners of the six among themselves, by their new terms.
+    for (std::int32_t p : moved) {
+        int found = 0;
+        for (std::int32_t r : moved) {
+            if (static_cast<std::int64_t>(st.Terms[at(p)]) + st.Terms[at(r)] == 0) {
+                st.IndexPartner[at(p)] = r;
+                ++found;
+            }
+        }
+        if (found != 1) {
+            st.IndexLen = 0;
+            return;
+        }
+    }
+    for (std::int32_t p : moved) {
+        if (!properPair(st, st.IndexPartner, p)) {
+            st.IndexLen = 0;
+            return;
+        }
+    }
+    for (std::int32_t p : moved) {
+        st.IndexTerms[at(p)] = st.Terms[at(p)];
+        enter(st, p);
+    }
+}
+
+}  // namespace cw::detail
