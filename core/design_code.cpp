@@ -21,16 +21,34 @@ struct Packed {
 // `signs` is set the two terms must also have opposite signs.
 std::optional<Packed> pack(std::span<const int> terms, bool signs) {
     const std::size_t m = terms.size();
-    std::vector<std::pair<long long, std::size_t>> byLabel;
-    byLabel.reserve(m);
-    for (std::size_t i = 0; i < m; ++i) {
-        if (terms[i] == 0) return std::nullopt;
-        byLabel.emplace_back(std::llabs(static_cast<long long>(terms[i])), i);
-    }
-    std::sort(byLabel.begin(), byLabel.end());
     Packed p;
     p.label.assign(m, 0);
     p.over.assign(m, 0);
+    for (std::size_t i = 0; i < m; ++i) {
+        if (terms[i] == 0) return std::nullopt;
+        p.over[i] = terms[i] > 0 ? 1 : 0;
+    }
+    // The places of each label, in order of size: by a table of the labels
+    // when they are small, as they nearly always are, else by sorting.
+    std::vector<std::pair<long long, std::size_t>> byLabel;
+    byLabel.reserve(m);
+    long long largest = 0;
+    for (std::size_t i = 0; i < m; ++i) largest = std::max(largest, std::llabs(static_cast<long long>(terms[i])));
+    if (largest <= static_cast<long long>(4 * m + 16)) {
+        std::vector<int> count(static_cast<std::size_t>(largest) + 1, 0);
+        std::vector<std::size_t> where(2 * (static_cast<std::size_t>(largest) + 1), 0);
+        for (std::size_t i = 0; i < m; ++i) {
+            const auto l = static_cast<std::size_t>(std::llabs(static_cast<long long>(terms[i])));
+            if (count[l] < 2) where[2 * l + static_cast<std::size_t>(count[l])] = i;
+            ++count[l];
+        }
+        for (std::size_t l = 1; l < count.size(); ++l)
+            for (int k = 0; k < count[l]; ++k)
+                byLabel.emplace_back(static_cast<long long>(l), k < 2 ? where[2 * l + static_cast<std::size_t>(k)] : m);
+    } else {
+        for (std::size_t i = 0; i < m; ++i) byLabel.emplace_back(std::llabs(static_cast<long long>(terms[i])), i);
+        std::sort(byLabel.begin(), byLabel.end());
+    }
     for (std::size_t k = 0; k < m; k += 2) {
         if (k + 1 >= m || byLabel[k].first != byLabel[k + 1].first) return std::nullopt;
         if (k + 2 < m && byLabel[k + 2].first == byLabel[k].first) return std::nullopt;
@@ -40,55 +58,85 @@ std::optional<Packed> pack(std::span<const int> terms, bool signs) {
         p.label[a] = p.label[b] = p.crossings;
         ++p.crossings;
     }
-    for (std::size_t i = 0; i < m; ++i) p.over[i] = terms[i] > 0 ? 1 : 0;
     return p;
 }
 
 // The least reading's keys (see the header): key 2*number + over for the
 // design, number alone for the shape.
+//
+// Every reading (a start, a direction and, for the design, the side from
+// which the first term is under: the other side always starts with a larger
+// key) is a candidate. The readings are extended one key at a time, and
+// after each step only those with the least key so far go on. The survivors
+// share their keys so far, so they also share which steps met a crossing
+// for the first time and the number each got: a candidate only needs its
+// start and direction. A term met the second time has the number given at
+// its partner's step.
 std::vector<int> leastReading(const Packed& p, bool design) {
     const int m = static_cast<int>(p.label.size());
-    std::vector<int> best;
-    if (m == 0) return best;
-    std::vector<int> cand(static_cast<std::size_t>(m));
-    std::vector<int> number(static_cast<std::size_t>(p.crossings), 0);
-    std::vector<int> stamp(static_cast<std::size_t>(p.crossings), -1);
-    int reading = 0;
-    for (int start = 0; start < m; ++start) {
-        for (int dir : {1, -1}) {
-            ++reading;
-            // Seen from the side where the first term is under: the other
-            // side always starts with a larger key.
-            const int flip = design ? p.over[static_cast<std::size_t>(start)] : 0;
-            int next = 1;
-            int order = best.empty() ? -1 : 0;  // -1: already below the best
-            int pos = start;
-            bool dropped = false;
-            for (int k = 0; k < m; ++k) {
-                const std::size_t at = static_cast<std::size_t>(pos);
-                const std::size_t l = static_cast<std::size_t>(p.label[at]);
-                if (stamp[l] != reading) {
-                    stamp[l] = reading;
-                    number[l] = next++;
-                }
-                const int key = design ? 2 * number[l] + (p.over[at] ^ flip) : number[l];
-                if (order == 0) {
-                    const int b = best[static_cast<std::size_t>(k)];
-                    if (key > b) {
-                        dropped = true;
-                        break;
-                    }
-                    if (key < b) order = -1;
-                }
-                cand[static_cast<std::size_t>(k)] = key;
-                pos += dir;
-                if (pos == m) pos = 0;
-                if (pos < 0) pos = m - 1;
+    std::vector<int> keys;
+    if (m == 0) return keys;
+    keys.reserve(static_cast<std::size_t>(m));
+
+    // The other place of each term's crossing.
+    std::vector<int> partner(static_cast<std::size_t>(m), -1);
+    {
+        std::vector<int> first(static_cast<std::size_t>(p.crossings), -1);
+        for (int i = 0; i < m; ++i) {
+            int& f = first[static_cast<std::size_t>(p.label[static_cast<std::size_t>(i)])];
+            if (f < 0) {
+                f = i;
+            } else {
+                partner[static_cast<std::size_t>(i)] = f;
+                partner[static_cast<std::size_t>(f)] = i;
             }
-            if (!dropped && order == -1) best = cand;
         }
     }
-    return best;
+
+    struct Candidate {
+        int start;
+        int dir;
+    };
+    std::vector<Candidate> alive;
+    alive.reserve(2 * static_cast<std::size_t>(m));
+    for (int start = 0; start < m; ++start)
+        for (int dir : {1, -1}) alive.push_back({start, dir});
+
+    std::vector<int> numberAt(static_cast<std::size_t>(m), 0);  // number given at each step
+    std::vector<int> keyOf(alive.size(), 0);
+    int next = 1;
+    for (int k = 0; k < m; ++k) {
+        int least = 0;
+        bool fresh = false;  // the least key meets a crossing for the first time
+        for (std::size_t c = 0; c < alive.size(); ++c) {
+            const Candidate& cand = alive[c];
+            int pos = cand.start + cand.dir * k;
+            if (pos >= m) pos -= m;
+            if (pos < 0) pos += m;
+            const int other = partner[static_cast<std::size_t>(pos)];
+            int back = cand.dir > 0 ? other - cand.start : cand.start - other;  // partner's step
+            if (back < 0) back += m;
+            const bool isNew = back > k;
+            const int number = isNew ? next : numberAt[static_cast<std::size_t>(back)];
+            int key = number;
+            if (design) {
+                const int flip = p.over[static_cast<std::size_t>(cand.start)];
+                key = 2 * number + (p.over[static_cast<std::size_t>(pos)] ^ flip);
+            }
+            keyOf[c] = key;
+            if (c == 0 || key < least) {
+                least = key;
+                fresh = isNew;
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t c = 0; c < alive.size(); ++c)
+            if (keyOf[c] == least) alive[kept++] = alive[c];
+        alive.resize(kept);
+        keys.push_back(least);
+        if (fresh) numberAt[static_cast<std::size_t>(k)] = next++;
+    }
+    return keys;
 }
 
 std::vector<int> designTerms(const std::vector<int>& keys) {

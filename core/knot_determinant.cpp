@@ -10,11 +10,36 @@ namespace {
 
 __extension__ using u128 = unsigned __int128;
 
+std::uint64_t mulMod(std::uint64_t a, std::uint64_t b, std::uint64_t m) {
+    return static_cast<std::uint64_t>(static_cast<u128>(a) * b % m);
+}
+
+// Miller-Rabin with the bases 2, 7 and 61, which decide every v < 2^32.
 bool isPrime(std::uint32_t v) {
     if (v < 2) return false;
-    if (v % 2 == 0) return v == 2;
-    for (std::uint32_t d = 3; static_cast<std::uint64_t>(d) * d <= v; d += 2)
-        if (v % d == 0) return false;
+    for (std::uint32_t small : {2u, 3u, 5u, 7u, 61u})
+        if (v % small == 0) return v == small;
+    std::uint32_t d = v - 1;
+    int twos = 0;
+    while (d % 2 == 0) {
+        d /= 2;
+        ++twos;
+    }
+    for (std::uint64_t a : {2u, 7u, 61u}) {
+        std::uint64_t x = 1, base = a, e = d;
+        while (e) {
+            if (e & 1) x = mulMod(x, base, v);
+            base = mulMod(base, base, v);
+            e >>= 1;
+        }
+        if (x == 1 || x == v - 1) continue;
+        bool composite = true;
+        for (int r = 1; r < twos && composite; ++r) {
+            x = mulMod(x, x, v);
+            composite = x != v - 1;
+        }
+        if (composite) return false;
+    }
     return true;
 }
 

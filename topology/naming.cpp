@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,15 +47,30 @@ const CensusKnot* bySignature(std::string_view sig) {
 
 // A census diagram one Reidemeister move away (torus knots have no
 // canonical triangulation, so this is their only way). Bounded by the number
-// of diagrams and the deadline, so it runs in this process.
-const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, SandboxClock::time_point deadline) {
+// of diagrams and the deadline, so it runs in this process. A search that
+// ran to its end is remembered by the diagram's signature: figures often
+// simplify to the same diagram.
+const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, const std::string& signature,
+                                          SandboxClock::time_point deadline) {
     if (static_cast<int>(knot.size()) > kRewriteNameMaxCrossings) return nullptr;
+    static std::mutex lock;
+    static std::unordered_map<std::string, const CensusKnot*> searched;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (const auto it = searched.find(signature); it != searched.end()) return it->second;
+    }
     const CensusKnot* found = nullptr;
     long visited = 0;
+    bool late = false;
     knot.rewrite(1, 1, nullptr, [&](const std::string& sig, regina::Link&&) {
         found = bySignature(sig);
-        return found != nullptr || ++visited >= kRewriteNameMaxDiagrams || SandboxClock::now() >= deadline;
+        late = SandboxClock::now() >= deadline;
+        return found != nullptr || ++visited >= kRewriteNameMaxDiagrams || late;
     });
+    if (found || !late) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (searched.size() < kRewriteNamesRemembered) searched.emplace(signature, found);
+    }
     return found;
 }
 
@@ -97,12 +113,17 @@ std::vector<const CensusKnot*> censusCandidates(const regina::Link& knot, int jo
 }
 
 void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point deadline) {
-    if (const auto* k = bySignature(knot.knotSig())) {
+    // The determinant and a Jones polynomial already at hand (or quick to
+    // have) rule out most knots that are not in the census before anything
+    // else is computed.
+    const auto candidates = censusCandidates(knot, kJonesInProcessMaxCrossings);
+    if (candidates.empty()) return;
+    const std::string signature = knot.knotSig();
+    if (const auto* k = bySignature(signature)) {
         setName(v, {k, NameSource::CensusDiagram});
         return;
     }
     if (SandboxClock::now() >= deadline) return;
-    const auto candidates = censusCandidates(knot, kJonesInProcessMaxCrossings);
     const auto some = [&](bool hyperbolic) {
         return std::any_of(candidates.begin(), candidates.end(),
                            [&](const CensusKnot* k) { return k->complement.empty() != hyperbolic; });
@@ -111,7 +132,7 @@ void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point 
     // is their only way. The hyperbolic ones are told by their complement,
     // which is quicker than a long search of diagrams that finds nothing.
     if (some(false)) {
-        if (const auto* k = equivalentCensusDiagram(knot, deadline)) {
+        if (const auto* k = equivalentCensusDiagram(knot, signature, deadline)) {
             setName(v, {k, NameSource::EquivalentDiagram});
             return;
         }

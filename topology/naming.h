@@ -2,6 +2,7 @@
 // when that can be told with certainty, from the census that Regina ships.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace cw::topology {
 // diagram one Reidemeister move higher.
 inline constexpr int kRewriteNameMaxCrossings = 14;
 inline constexpr long kRewriteNameMaxDiagrams = 20000;
+// Searches remembered per process (their diagrams' signatures and finds).
+inline constexpr std::size_t kRewriteNamesRemembered = 4096;
 // Largest simplified diagram for which the name is sought through the
 // canonical triangulation of the complement.
 inline constexpr int kCanonicalNameMaxCrossings = 60;

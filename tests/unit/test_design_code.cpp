@@ -161,6 +161,38 @@ TEST(DesignCode, CodesReadBackToTheirCanonicalForm) {
     }
 }
 
+// The canonical forms are the least readings in the codes' order (a design
+// term n < 0 is key 2|n|, n > 0 is 2n + 1; a shape reading is compared as it
+// is), found here by listing every reading. Symmetric figures, whose
+// readings tie for long stretches, are among them.
+TEST(DesignCode, CanonicalFormsAreTheLeastReadings) {
+    const auto designKeys = [](const std::vector<int>& reading) {
+        std::vector<int> keys;
+        for (int v : reading) keys.push_back(2 * std::abs(v) + (v > 0 ? 1 : 0));
+        return keys;
+    };
+    std::vector<std::vector<int>> figures;
+    Rng r(2024);
+    for (int k = 0; k < 150; ++k) figures.push_back(randomSequence(r, 1 + r.below(25)));
+    for (int n : {1, 3, 5, 8, 12}) {
+        std::vector<int> twist, kinks, doubled;
+        for (int i = 0; i < 2 * n; ++i) twist.push_back((i % n + 1) * (i % 2 == 0 ? 1 : -1));
+        for (int i = 1; i <= n; ++i) kinks.insert(kinks.end(), {i, -i});
+        for (int i = 1; i <= n; ++i) doubled.insert(doubled.end(), {i, -(i % n + 1)});
+        if (n % 2 == 1) figures.push_back(twist);  // 1 -2 3 -1 2 -3 ...: alternating
+        figures.push_back(kinks);
+        figures.push_back(doubled);
+    }
+    for (const auto& seq : figures) {
+        SCOPED_TRACE(::testing::PrintToString(seq));
+        const auto signedReadings = allReadings(seq, true);
+        const auto least = *std::min_element(signedReadings.begin(), signedReadings.end(),
+                                             [&](const auto& a, const auto& b) { return designKeys(a) < designKeys(b); });
+        EXPECT_EQ(canonicalDesign(seq), least);
+        EXPECT_EQ(canonicalShape(seq), *allReadings(seq, false).begin());
+    }
+}
+
 TEST(DesignCode, EqualCodesExactlyForTheSameFigure) {
     // Many small figures, compared pairwise against the brute-force answer.
     Rng r(99);

@@ -249,3 +249,22 @@ TEST(KnotDeterminant, RandomBraidClosuresAgreeWithExactDeterminant) {
 
 }  // namespace
 }  // namespace cw
+
+// The primes are the largest below 2^31, in order, none left out: checked
+// here by trial division, independently of the test the library uses.
+TEST(KnotDeterminant, PrimesAreTheLargestBelowTwoToThe31) {
+    const auto trialPrime = [](std::uint32_t v) {
+        if (v < 2 || v % 2 == 0) return v == 2;
+        for (std::uint32_t d = 3; static_cast<std::uint64_t>(d) * d <= v; d += 2)
+            if (v % d == 0) return false;
+        return true;
+    };
+    const auto primes = cw::determinantPrimes(70);  // past the 64 kept in a table
+    ASSERT_EQ(primes.size(), 70u);
+    std::uint32_t above = 0x80000000u;
+    for (std::uint32_t p : primes) {
+        for (std::uint32_t v = above - 1; v > p; --v) EXPECT_FALSE(trialPrime(v)) << v << " was left out";
+        EXPECT_TRUE(trialPrime(p)) << p;
+        above = p;
+    }
+}
