@@ -340,5 +340,49 @@ TEST(Differential, AnalysisUpToTheAttemptLimitAndPastTheLabelTable) {
     }
 }
 
+// A chain of Move 3s joined to short blocks and to scrambled unknots (each
+// part's labels moved past the others'), 120 to 400 terms: the chain's
+// Move 3s run on, often up to the default limit, over long sequences whose
+// other parts are cancelled on the way, so the candidate index of the
+// Rule 2 search is kept through thousands of Move 3s and made again after
+// cancellations; others end on the repetition guard or a smaller limit.
+TEST(Differential, LongFiguresUpToTheDefaultAttemptLimit) {
+    const Terms chain = {-14, 13, -13, 14, -9, 12, -1, -16, -11, -10, -3, 1,  -4, 3, -7, -5,
+                         -12, -15, 5,  -2,  6, -8, 10, -6,  16,  4,   15, 7, 8,  11, 2, 9};
+    std::mt19937 rng(2718);
+    int limited = 0;
+    for (int k = 0; k < 24; ++k) {
+        Terms terms = chain;
+        int offset = 16;
+        const auto append = [&](const Terms& part) {
+            int most = 0;
+            for (int t : part) {
+                terms.push_back(t > 0 ? t + offset : t - offset);
+                most = std::max(most, std::abs(t));
+            }
+            offset += most;
+        };
+        const int room = 60 + static_cast<int>(rng() % 140);
+        while (static_cast<int>(terms.size()) / 2 < room) {
+            const auto pick = rng() % 8;
+            if (pick == 1) {
+                append({1, -2, 3, -4, 5, -1, 2, -3, 4, -5});
+            } else if (pick < 4) {
+                append({1, -2, 3, -1, 2, -3});
+            } else {
+                const int left = room - static_cast<int>(terms.size()) / 2;
+                append(scrambledUnknot(rng, std::min(left, 2 + static_cast<int>(rng() % 30))));
+            }
+        }
+        Figure run;
+        run.input = textOf(terms);
+        run.limit = k % 2 == 0 ? kDefaultMove3Limit : 200 + static_cast<std::int32_t>(rng() % 1000);
+        const FigureState after = compareRun(run);
+        if (HasFailure()) return;
+        limited += after.LimitReached;
+    }
+    EXPECT_GT(limited, 5);
+}
+
 }  // namespace
 }  // namespace cw
