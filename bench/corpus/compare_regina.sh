@@ -14,8 +14,8 @@ set -euo pipefail
 build=${1:?usage: compare_regina.sh BUILD_DIR [RUNS]}
 runs=${2:-5}
 cli=$build/tools/cli/cradlewise-cli
-yard=$build/topology/bench/cradlewise-regina-yardstick
-make=$build/topology/bench/cradlewise-make-corpus
+yard=$build/bench/topology/cradlewise-regina-yardstick
+make=$build/bench/topology/cradlewise-make-corpus
 for p in "$cli" "$yard" "$make"; do
   [ -x "$p" ] || { echo "missing $p: build cradlewise-cli cradlewise-regina-yardstick cradlewise-make-corpus" >&2; exit 2; }
 done

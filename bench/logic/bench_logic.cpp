@@ -31,7 +31,7 @@
 #include "tests/unit/reference/figure_state.h"
 #include "tests/unit/reference/input_check.h"
 #include "tools/corpus/corpus.h"
-#include "topology/yardstick/yardstick.h"
+#include "bench/yardstick/yardstick.h"
 
 namespace {
 

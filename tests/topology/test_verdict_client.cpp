@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "topology/tests/large_knots.h"
+#include "tests/topology/large_knots.h"
 #include "topology/verdict_client.h"
 
 namespace cw::topology {

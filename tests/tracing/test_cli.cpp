@@ -1,6 +1,6 @@
 // cradlewise-cli trace FILE: one line out, or one line naming the problem and
 // exit status 1; 2 when it is called wrongly.
-#include "tracing/tests/run_cli.h"
+#include "tests/tracing/run_cli.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the numbering of the crossings.
 #include "drawing/drawing.h"
 #include "drawing/tests/figures.h"
-#include "tracing/tests/run_cli.h"
+#include "tests/tracing/run_cli.h"
 #include "tracing/tracing_file.h"
 #include "ui/catalogue.h"
 

@@ -1,4 +1,4 @@
-#include "topology/yardstick/yardstick.h"
+#include "bench/yardstick/yardstick.h"
 
 #include <ctime>
 #include <cstdlib>

@@ -22,7 +22,7 @@
 #include "topology/census_keys.h"
 #include "topology/decide.h"
 #include "topology/naming.h"
-#include "topology/tests/large_knots.h"
+#include "tests/topology/large_knots.h"
 #include "ui/catalogue.h"
 
 namespace cw::topology {
