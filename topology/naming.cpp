@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,18 +48,12 @@ const CensusKnot* bySignature(std::string_view sig) {
 
 // A census diagram one Reidemeister move away (torus knots have no
 // canonical triangulation, so this is their only way). Bounded by the number
-// of diagrams and the deadline, so it runs in this process. A search that
-// ran to its end is remembered by the diagram's signature: figures often
-// simplify to the same diagram.
-const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, const std::string& signature,
-                                          SandboxClock::time_point deadline) {
+// of diagrams and the deadline, so it runs in this process. `complete`: the
+// search was not cut short by the deadline.
+const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, SandboxClock::time_point deadline,
+                                          bool& complete) {
+    complete = true;
     if (static_cast<int>(knot.size()) > kRewriteNameMaxCrossings) return nullptr;
-    static std::mutex lock;
-    static std::unordered_map<std::string, const CensusKnot*> searched;
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (const auto it = searched.find(signature); it != searched.end()) return it->second;
-    }
     const CensusKnot* found = nullptr;
     long visited = 0;
     bool late = false;
@@ -67,11 +62,33 @@ const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, const std::s
         late = SandboxClock::now() >= deadline;
         return found != nullptr || ++visited >= kRewriteNameMaxDiagrams || late;
     });
-    if (found || !late) {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (searched.size() < kRewriteNamesRemembered) searched.emplace(signature, found);
-    }
+    complete = found != nullptr || !late;
     return found;
+}
+
+// What the slow ways found for a diagram, by its signature, when they ran to
+// their end: figures often simplify to the same diagram. No knot: none.
+class Remembered {
+public:
+    std::optional<Found> find(const std::string& signature) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto it = found_.find(signature);
+        if (it == found_.end()) return std::nullopt;
+        return it->second;
+    }
+    void keep(const std::string& signature, const Found& found) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (found_.size() < kNamesRemembered) found_.emplace(signature, found);
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<std::string, Found> found_;
+};
+
+Remembered& remembered() {
+    static Remembered* const r = new Remembered();
+    return *r;
 }
 
 // The slow way, in the child: the canonical triangulation of the complement.
@@ -123,6 +140,10 @@ void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point 
         setName(v, {k, NameSource::CensusDiagram});
         return;
     }
+    if (const auto before = remembered().find(signature)) {
+        if (before->knot) setName(v, *before);
+        return;
+    }
     if (SandboxClock::now() >= deadline) return;
     const auto some = [&](bool hyperbolic) {
         return std::any_of(candidates.begin(), candidates.end(),
@@ -131,25 +152,38 @@ void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point 
     // Torus knots have no canonical triangulation: a census diagram nearby
     // is their only way. The hyperbolic ones are told by their complement,
     // which is quicker than a long search of diagrams that finds nothing.
+    bool complete = true;
     if (some(false)) {
-        if (const auto* k = equivalentCensusDiagram(knot, signature, deadline)) {
-            setName(v, {k, NameSource::EquivalentDiagram});
+        if (const auto* k = equivalentCensusDiagram(knot, deadline, complete)) {
+            const Found found{k, NameSource::EquivalentDiagram};
+            remembered().keep(signature, found);
+            setName(v, found);
             return;
         }
     }
-    if (!some(true) || SandboxClock::now() >= deadline) return;
-    // The name is an extra: when it cannot be had in time, the verdict
-    // stands without it. SnapPea may stall, so it runs in a child, which
-    // answers with the knot's place in the census.
-    const auto knots = censusKnots();
-    const std::int32_t code = computeInChild(
-        [&]() -> std::int32_t {
-            const CensusKnot* found = byComplement(knot);
-            return found ? static_cast<std::int32_t>(found - knots.data()) : -1;
-        },
-        deadline, 0);
-    if (code < 0 || static_cast<std::size_t>(code) >= knots.size()) return;
-    setName(v, {&knots[static_cast<std::size_t>(code)], NameSource::Complement});
+    if (some(true) && SandboxClock::now() < deadline) {
+        // The name is an extra: when it cannot be had in time, the verdict
+        // stands without it. SnapPea may stall, so it runs in a child, which
+        // answers with the knot's place in the census (the table's size:
+        // none).
+        const auto knots = censusKnots();
+        const std::int32_t code = computeInChild(
+            [&]() -> std::int32_t {
+                const CensusKnot* found = byComplement(knot);
+                return static_cast<std::int32_t>(found ? found - knots.data() : std::ssize(knots));
+            },
+            deadline, 0);
+        if (code >= 0 && static_cast<std::size_t>(code) < knots.size()) {
+            const Found found{&knots[static_cast<std::size_t>(code)], NameSource::Complement};
+            remembered().keep(signature, found);
+            setName(v, found);
+            return;
+        }
+        complete = complete && code >= 0;
+    } else if (some(true)) {
+        complete = false;
+    }
+    if (complete) remembered().keep(signature, Found{});
 }
 
 }  // namespace cw::topology

@@ -21,8 +21,8 @@ namespace cw::topology {
 // diagram one Reidemeister move higher.
 inline constexpr int kRewriteNameMaxCrossings = 14;
 inline constexpr long kRewriteNameMaxDiagrams = 20000;
-// Searches remembered per process (their diagrams' signatures and finds).
-inline constexpr std::size_t kRewriteNamesRemembered = 4096;
+// Diagrams whose slow searches are remembered per process (by signature).
+inline constexpr std::size_t kNamesRemembered = 4096;
 // Largest simplified diagram for which the name is sought through the
 // canonical triangulation of the complement.
 inline constexpr int kCanonicalNameMaxCrossings = 60;
