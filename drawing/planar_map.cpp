@@ -1,7 +1,8 @@
 #include "drawing/planar_map.h"
 
+#include "core/diagram_faces.h"
+
 #include <algorithm>
-#include <array>
 #include <queue>
 
 namespace cw::drawing {
@@ -53,35 +54,12 @@ std::optional<PlanarMap> buildPlanarMap(const Sequence& sequence, const std::vec
         map.label.push_back(sequence.label(c));
     }
 
-    // The rotation at each crossing: the four darts leaving it, counterclockwise.
-    const int dartCount = 2 * m;
-    std::vector<int> clockwiseNext(dartCount);
-    map.tailOf.assign(dartCount, 0);
-    for (int c = 0; c < n; ++c) {
-        const int over = map.overTerm[c], under = map.underTerm[c];
-        const int overOut = 2 * over, overIn = 2 * map.pieceBefore(over) + 1;
-        const int underOut = 2 * under, underIn = 2 * map.pieceBefore(under) + 1;
-        const std::array<int, 4> ring = handedness[c] > 0 ? std::array<int, 4>{overOut, underOut, overIn, underIn}
-                                                          : std::array<int, 4>{overOut, underIn, overIn, underOut};
-        for (int k = 0; k < 4; ++k) {
-            clockwiseNext[ring[k]] = ring[(k + 3) % 4];
-            map.tailOf[ring[k]] = c;
-        }
-    }
-    // Faces: after arriving along a dart, leave by the dart just clockwise of its reverse.
-    map.faceOf.assign(dartCount, -1);
-    for (int first = 0; first < dartCount; ++first) {
-        if (map.faceOf[first] >= 0) continue;
-        std::vector<int> face;
-        for (int dart = first; map.faceOf[dart] < 0; dart = clockwiseNext[dart ^ 1]) {
-            map.faceOf[dart] = static_cast<int>(map.faces.size());
-            face.push_back(dart);
-        }
-        map.faces.push_back(std::move(face));
-    }
-    // Euler: a plane diagram with n crossings has n + 2 faces.
+    std::optional<DiagramFaces> faces = diagramFaces(sequence, handedness);
+    if (!faces) return std::nullopt;
+    map.tailOf = std::move(faces->tailOf);
+    map.faces = std::move(faces->faces);
+    map.faceOf = std::move(faces->faceOf);
     const int faceCount = static_cast<int>(map.faces.size());
-    if (faceCount != n + 2) return std::nullopt;
 
     // The most central faces first (least far from every other face), the
     // larger first among equals.

@@ -6,13 +6,14 @@
 
 #include <algebra/grouppresentation.h>
 #include <link/link.h>
-#include <link/modellinkgraph.h>
 #include <maths/laurent.h>
 #include <triangulation/dim3.h>
 #include <utilities/randutils.h>
 
+#include "core/diagram_faces.h"
 #include "core/knot_determinant.h"
 #include "core/sequence.h"
+#include "topology/handedness.h"
 #include "topology/naming.h"
 #include "topology/sandbox.h"
 
@@ -51,8 +52,9 @@ Verdict knotted(const regina::Link& knot, std::string method, Clock::time_point 
     return v;
 }
 
-Verdict decideChecked(const std::vector<int>& gauss, Clock::time_point start, std::chrono::milliseconds budget,
+Verdict decideChecked(const Sequence& sequence, Clock::time_point start, std::chrono::milliseconds budget,
                       const DecideLimits& limits) {
+    const std::vector<int>& gauss = sequence.gaussCode();
     const auto deadline = start + budget;
     const auto outOfTime = [&] {
         return undecided("time limit of " + std::to_string(budget.count()) + " ms reached");
@@ -65,10 +67,11 @@ Verdict decideChecked(const std::vector<int>& gauss, Clock::time_point start, st
         return make(Verdict::NotPlanar, "its crossings cannot be placed in the plane in this order");
     }
     {
-        // The builder does not test planarity: the cells of the diagram's
-        // graph must form a sphere.
-        const regina::ModelLinkGraph graph(knot);
-        if (!graph.cells().isValid())
+        // The builder does not test planarity: with the handedness it chose
+        // for each crossing, the faces of the diagram must form a sphere.
+        const Handedness signs = handednessOf(knot, sequence);
+        if (!signs.error.empty()) return undecided("the topology library failed: " + signs.error);
+        if (!diagramFaces(sequence, signs.sign))
             return make(Verdict::NotPlanar, "the regions of its diagram do not form a sphere");
     }
 
@@ -149,7 +152,7 @@ Verdict decide(const std::vector<int>& terms, std::chrono::milliseconds budget, 
         regina::RandomEngine::reseedWithDefault();
         const SequenceCheck checked = Sequence::check(terms);
         if (auto refused = refusal(checked)) return *refused;
-        return decideChecked(checked.sequence->gaussCode(), start, budget, limits);
+        return decideChecked(*checked.sequence, start, budget, limits);
     } catch (const std::exception& e) {
         return undecided(std::string("the topology library failed: ") + e.what());
     } catch (...) {

@@ -17,7 +17,12 @@ Handedness crossingHandedness(const Sequence& sequence) {
         out.error = std::string("the sequence is not a valid crossing code: ") + e.what();
         return out;
     }
-    const std::size_t m = code.size();
+    return handednessOf(link, sequence);
+}
+
+Handedness handednessOf(const regina::Link& link, const Sequence& sequence) {
+    Handedness out;
+    const std::size_t m = sequence.gaussCode().size();
     if (link.countComponents() != 1 || link.size() * 2 != m) {
         out.error = "the sequence does not describe a single closed string";
         return out;

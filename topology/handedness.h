@@ -8,6 +8,10 @@
 
 #include "core/sequence.h"
 
+namespace regina {
+class Link;
+}
+
 namespace cw::topology {
 
 // The handedness (+1 or -1) of each crossing, indexed as the sequence
@@ -17,5 +21,9 @@ struct Handedness {
     std::string error;
 };
 Handedness crossingHandedness(const Sequence& sequence);
+
+// The same, read from `link`, which Regina built from the sequence's Gauss
+// code.
+Handedness handednessOf(const regina::Link& link, const Sequence& sequence);
 
 }  // namespace cw::topology

@@ -5,6 +5,7 @@
 
 #include <link/examplelink.h>
 #include <link/link.h>
+#include <link/modellinkgraph.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,8 +20,11 @@
 #include "core/input_check.h"
 #include "core/plain_model.h"
 #include "core/weave_change.h"
+#include "core/diagram_faces.h"
+#include "core/sequence.h"
 #include "topology/census_keys.h"
 #include "topology/decide.h"
+#include "topology/handedness.h"
 #include "topology/naming.h"
 #include "tests/topology/large_knots.h"
 #include "ui/catalogue.h"
@@ -240,6 +244,53 @@ TEST(Decide, SequencesThatCannotBeDrawnInThePlane) {
     const Verdict odd = decide(parse("1 2 -1 -2"), kBudget);
     EXPECT_EQ(odd.kind, Verdict::NotPlanar);
     EXPECT_TRUE(contains(odd.method, "odd number")) << odd.method;
+}
+
+// The planarity test reads the faces of the diagram with the handedness
+// Regina chose for each crossing; on random sequences (every gap even, so
+// Check Input takes them) it agrees with the cells of Regina's own graph,
+// and what Regina cannot build at all is not planar either.
+TEST(Decide, FacesAgreeWithReginasCellsOnRandomSequences) {
+    std::mt19937 rng(11);
+    int planar = 0, notPlanar = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 8);
+        // Pair the 2n places so that every pair is an odd distance apart.
+        std::vector<int> even, odd;
+        for (int p = 0; p < 2 * n; ++p) (p % 2 ? odd : even).push_back(p);
+        std::shuffle(odd.begin(), odd.end(), rng);
+        std::vector<int> terms(static_cast<std::size_t>(2 * n));
+        for (int c = 0; c < n; ++c) {
+            const int sign = rng() % 2 ? 1 : -1;
+            terms[static_cast<std::size_t>(even[static_cast<std::size_t>(c)])] = sign * (c + 1);
+            terms[static_cast<std::size_t>(odd[static_cast<std::size_t>(c)])] = -sign * (c + 1);
+        }
+        const SequenceCheck checked = Sequence::check(terms);
+        ASSERT_TRUE(checked.ok()) << checked.problem.message;
+        const std::vector<int>& gauss = checked.sequence->gaussCode();
+        regina::Link link;
+        try {
+            link = regina::Link::fromGauss(gauss.begin(), gauss.end());
+        } catch (const regina::InvalidArgument&) {
+            // Regina finds no handedness that makes it planar.
+            ++notPlanar;
+            if (notPlanar <= 50) {
+                EXPECT_EQ(decide(terms, kBudget).kind, Verdict::NotPlanar);
+            }
+            continue;
+        }
+        const bool cells = regina::ModelLinkGraph(link).cells().isValid();
+        const Handedness signs = handednessOf(link, *checked.sequence);
+        ASSERT_TRUE(signs.error.empty()) << signs.error;
+        EXPECT_EQ(diagramFaces(*checked.sequence, signs.sign).has_value(), cells) << ::testing::PrintToString(terms);
+        (cells ? planar : notPlanar)++;
+        if (!cells) {
+            const Verdict v = decide(terms, kBudget);
+            EXPECT_EQ(v.kind, Verdict::NotPlanar) << ::testing::PrintToString(terms);
+        }
+    }
+    EXPECT_GT(planar, 100);
+    EXPECT_GT(notPlanar, 100);
 }
 
 TEST(Decide, MalformedSequencesAreUndecidedWithTheReason) {
