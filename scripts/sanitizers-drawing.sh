@@ -21,4 +21,4 @@ export LSAN_OPTIONS="suppressions=$suppressions"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 cmake --build "$dir" -j2 --target cradlewise_drawing_tests
-"$dir/drawing/cradlewise_drawing_tests"
+"$dir/tests/drawing/cradlewise_drawing_tests"

@@ -2,7 +2,7 @@
 // (deeply nested) and plane curves of random polygons (crowded); and the
 // corpora of scrambled unknots, each figure timed on its own.
 #include "drawing/drawing.h"
-#include "drawing/tests/figures.h"
+#include "tests/drawing/figures.h"
 #include "tools/corpus/corpus.h"
 #include "ui/catalogue.h"
 

@@ -3,7 +3,7 @@
 // `cradlewise-cli trace`: the sequence printed is the figure's own, up to
 // the numbering of the crossings.
 #include "drawing/drawing.h"
-#include "drawing/tests/figures.h"
+#include "tests/drawing/figures.h"
 #include "tests/tracing/run_cli.h"
 #include "tracing/tracing_file.h"
 #include "ui/catalogue.h"

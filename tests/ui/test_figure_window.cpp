@@ -4,7 +4,7 @@
 // clear of each other and of the strands, zooms and pans, turns the figure
 // to the window's shape, keeps its place between runs, and saves SVG, PNG
 // and PDF files.
-#include "drawing/tests/figures.h"
+#include "tests/drawing/figures.h"
 #include "ui/catalogue.h"
 #include "ui/figure_window.h"
 #include "tests/ui/find_child.h"

@@ -4,7 +4,7 @@
 //
 //   xvfb-run -a cradlewise_trace_screenshot docs/trace.png
 #include "drawing/drawing.h"
-#include "drawing/tests/figures.h"
+#include "tests/drawing/figures.h"
 #include "tracing/geometry.h"
 #include "ui/catalogue.h"
 #include "ui/trace_window.h"

@@ -2,7 +2,7 @@
 // sequence so recovered with the one drawn.
 #include "core/sequence.h"
 #include "drawing/drawing.h"
-#include "drawing/tests/figures.h"
+#include "tests/drawing/figures.h"
 #include "ui/catalogue.h"
 
 #include <gtest/gtest.h>
