@@ -168,35 +168,39 @@ bool readAll(const std::string& path, std::string& text, std::ostream& err) {
         err << "cradlewise-cli analyse: cannot read " << path << ": " << std::strerror(errno) << "\n";
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
+    // Read in pieces straight into the text: no stream buffer that grows
+    // and is copied again.
+    text.clear();
+    char piece[1 << 16];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) text.append(piece, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         err << "cradlewise-cli analyse: cannot read " << path << "\n";
         return false;
     }
-    text = s.str();
     return true;
 }
 
 void readPlain(const std::string& file, const std::string& text, Inputs& inputs) {
+    inputs.figures.reserve(inputs.figures.size() +
+                           static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t pos = 0;
     int line = 0;
     while (pos < text.size()) {
         const std::size_t end = std::min(text.find('\n', pos), text.size());
-        std::string l = text.substr(pos, end - pos);
+        std::string_view l(text.data() + pos, end - pos);
         pos = end + 1;
         ++line;
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (l.find_first_not_of(" \t") == std::string::npos) continue;
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        if (l.find_first_not_of(" \t") == std::string_view::npos) continue;
         if (l[0] == '#') continue;
         Figure f;
         f.file = file;
         f.line = line;
-        if (const auto tab = l.find('\t'); tab != std::string::npos) {
-            f.name = l.substr(0, tab);
-            f.input = l.substr(tab + 1);
+        if (const auto tab = l.find('\t'); tab != std::string_view::npos) {
+            f.name = std::string(l.substr(0, tab));
+            f.input = std::string(l.substr(tab + 1));
         } else {
-            f.input = l;
+            f.input = std::string(l);
         }
         inputs.figures.push_back(std::move(f));
     }
@@ -285,40 +289,6 @@ Outcome process(const std::string& input, std::chrono::milliseconds timeout) {
 }
 
 // Outcomes between processes: each string as a 4-byte length and its bytes.
-void putString(std::string& out, const std::string& s) {
-    const auto n = static_cast<std::uint32_t>(s.size());
-    out.append(reinterpret_cast<const char*>(&n), sizeof n);
-    out += s;
-}
-
-std::string encode(const Outcome& o) {
-    std::string body;
-    for (const std::string* s : {&o.check, &o.sequence, &o.remaining, &o.message, &o.verdict, &o.knot, &o.design, &o.shape})
-        putString(body, *s);
-    body += o.accepted ? '1' : '0';
-    body += o.unravels ? '1' : '0';
-    std::string out;
-    putString(out, body);
-    return out;
-}
-
-std::optional<Outcome> decode(std::string_view body) {
-    Outcome o;
-    std::size_t pos = 0;
-    for (std::string* s : {&o.check, &o.sequence, &o.remaining, &o.message, &o.verdict, &o.knot, &o.design, &o.shape}) {
-        std::uint32_t n = 0;
-        if (pos + sizeof n > body.size()) return std::nullopt;
-        std::memcpy(&n, body.data() + pos, sizeof n);
-        pos += sizeof n;
-        if (pos + n > body.size()) return std::nullopt;
-        s->assign(body.substr(pos, n));
-        pos += n;
-    }
-    if (pos + 2 != body.size()) return std::nullopt;
-    o.accepted = body[pos] == '1';
-    o.unravels = body[pos + 1] == '1';
-    return o;
-}
 
 bool writeAll(int fd, const char* data, std::size_t n) {
     while (n > 0) {
@@ -390,7 +360,8 @@ private:
     bool shown_ = false;
 };
 
-// Writes the records in input order as they become ready.
+// Makes each figure's record (a JSON line or a CSV row) and writes the
+// records in input order as they become ready.
 class Writer {
 public:
     Writer(const Inputs& in, const Options& o, std::ostream& out) : in_(in), opt_(o), out_(out) {
@@ -399,32 +370,13 @@ public:
             std::vector<std::string> header = {"file", "line", "name", "input", "check", "sequence", "unravels",
                                                "remaining", "message", "verdict", "knot", "design", "shape"};
             header.insert(header.end(), in.extraColumns.begin(), in.extraColumns.end());
-            csvRecord(header);
+            out_ << csvRecord(header);
         }
     }
 
-    void put(std::size_t index, Outcome o) {
-        ready_[index] = std::move(o);
-        while (next_ < ready_.size() && ready_[next_]) {
-            write(in_.figures[next_], *ready_[next_]);
-            ready_[next_].reset();
-            ++next_;
-        }
-        out_.flush();
-    }
-
-private:
-    void csvRecord(const std::vector<std::string>& fields) {
-        std::string line;
-        for (std::size_t k = 0; k < fields.size(); ++k) {
-            if (k) line += ',';
-            line += csv::field(fields[k]);
-        }
-        line += "\r\n";
-        out_ << line;
-    }
-
-    void write(const Figure& f, const Outcome& o) {
+    // The record of figure `index` (the workers make them too).
+    std::string record(std::size_t index, const Outcome& o) const {
+        const Figure& f = in_.figures[index];
         if (opt_.csv) {
             std::vector<std::string> fields = {f.file, std::to_string(f.line), f.name.value_or(""), f.input, o.check};
             if (o.accepted) {
@@ -438,8 +390,7 @@ private:
                 const auto it = f.extra.find(c);
                 fields.push_back(it == f.extra.end() ? std::string() : it->second);
             }
-            csvRecord(fields);
-            return;
+            return csvRecord(fields);
         }
         std::string s = "{\"file\": " + jsonString(f.file) + ", \"line\": " + std::to_string(f.line) +
                         ", \"name\": " + (f.name ? jsonString(*f.name) : "null") + ", \"input\": " + jsonString(f.input) +
@@ -453,51 +404,126 @@ private:
             s += ", \"sequence\": null, \"unravels\": null, \"remaining\": null, \"message\": null, \"verdict\": null, "
                  "\"knot\": null, \"design\": null, \"shape\": null}\n";
         }
-        out_ << s;
+        return s;
     }
 
+    void flush() {
+        out_.flush();
+        unflushed_ = 0;
+    }
+
+    // Writes `record` at once, whatever came before (the workers keep the
+    // order themselves).
+    void emit(const std::string& record) { out_ << record; }
+
+    void put(std::size_t index, std::string record) {
+        ready_[index] = std::move(record);
+        while (next_ < ready_.size() && ready_[next_]) {
+            out_ << *ready_[next_];
+            unflushed_ += ready_[next_]->size();
+            ready_[next_].reset();
+            ++next_;
+        }
+        // Out in pieces of some size, so that a reader sees records as they
+        // come without a write for every one.
+        if (unflushed_ >= kFlushBytes || next_ == ready_.size()) {
+            out_.flush();
+            unflushed_ = 0;
+        }
+    }
+
+private:
+    static std::string csvRecord(const std::vector<std::string>& fields) {
+        std::string line;
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (k) line += ',';
+            line += csv::field(fields[k]);
+        }
+        line += "\r\n";
+        return line;
+    }
+
+    static constexpr std::size_t kFlushBytes = 64 * 1024;
+    std::size_t unflushed_ = 0;
     const Inputs& in_;
     const Options& opt_;
     std::ostream& out_;
-    std::vector<std::optional<Outcome>> ready_;
+    std::vector<std::optional<std::string>> ready_;
     std::size_t next_ = 0;
 };
 
 void runInProcess(const Inputs& in, const Options& o, Writer& writer) {
     Progress progress(in.figures.size());
     for (std::size_t k = 0; k < in.figures.size(); ++k) {
-        writer.put(k, process(in.figures[k].input, o.timeout));
+        writer.put(k, writer.record(k, process(in.figures[k].input, o.timeout)));
         progress.update(k + 1);
     }
 }
 
-// A worker process: reads figure indices, answers with encoded outcomes,
-// ends when its task pipe closes.
-[[noreturn]] void workerMain(const Inputs& in, const Options& o, int tasks, int results) {
-    std::uint32_t index = 0;
-    while (readExactly(tasks, reinterpret_cast<char*>(&index), sizeof index)) {
-        if (index >= in.figures.size()) break;
-        const std::string msg = encode(process(in.figures[index].input, o.timeout));
-        if (!writeAll(results, msg.data(), msg.size())) break;
+// Work shared among worker processes. The figures go out in runs of
+// consecutive ones; a worker makes the records of a run and keeps them. The
+// records never pass through the parent: when every earlier run has been
+// written, the parent tells the run's worker to write it to standard output
+// itself. So the parent only hands out runs and keeps the order.
+//
+// Messages are three 32-bit words: to a worker {kRun, first, count} and
+// {kWrite, first, 0}; from a worker {kDone, first, 0} and {kWritten, first, 0}.
+enum : std::uint32_t { kRun = 1, kWrite = 2, kDone = 3, kWritten = 4 };
+
+bool sendMessage(int fd, std::uint32_t kind, std::uint32_t first, std::uint32_t count) {
+    const std::uint32_t message[3] = {kind, first, count};
+    return writeAll(fd, reinterpret_cast<const char*>(message), sizeof message);
+}
+
+// A worker process; ends when its task pipe closes or it is told something
+// it does not expect.
+[[noreturn]] void workerMain(const Inputs& in, const Options& o, const Writer& writer, int tasks, int results) {
+    std::map<std::uint32_t, std::string> made;  // first figure of a run -> its records
+    std::uint32_t m[3] = {0, 0, 0};
+    while (readExactly(tasks, reinterpret_cast<char*>(m), sizeof m)) {
+        if (m[0] == kRun) {
+            if (m[1] >= in.figures.size() || m[2] > in.figures.size() - m[1]) break;
+            std::string& records = made[m[1]];
+            for (std::uint32_t k = m[1]; k < m[1] + m[2]; ++k) records += writer.record(k, process(in.figures[k].input, o.timeout));
+            if (!sendMessage(results, kDone, m[1], 0)) break;
+        } else if (m[0] == kWrite) {
+            const auto it = made.find(m[1]);
+            if (it == made.end()) break;
+            if (!writeAll(STDOUT_FILENO, it->second.data(), it->second.size())) break;
+            made.erase(it);
+            if (!sendMessage(results, kWritten, m[1], 0)) break;
+        } else {
+            break;
+        }
     }
     ::_exit(0);
 }
 
-// Figures handed to a worker before its first answer comes back: enough to
-// keep it busy while the parent writes, few enough to share the slow ones.
-constexpr std::size_t kInFlight = 8;
+// Runs are short enough that the slow figures are shared out, long enough
+// that the parent wakes seldom; two in hand per worker, so that none waits.
+std::size_t runLength(std::size_t total, std::size_t workers) {
+    return std::clamp<std::size_t>(total / (workers * 8), 1, 64);
+}
+
+struct Run {
+    std::size_t first = 0, count = 0;
+    int worker = -1;   // -1: to be done here
+    bool done = false;
+};
 
 struct Worker {
     pid_t pid = -1;
-    int tasks = -1;    // parent's write end; closed once every figure is handed out
+    int tasks = -1;    // parent's write end
     int results = -1;  // parent's read end
-    std::deque<std::size_t> busy;  // handed out, not yet answered, in order
+    int inHand = 0;    // runs given, not yet done
     std::string buffer;
 };
 
 void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream& out) {
     const std::size_t total = in.figures.size();
     const int count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(o.jobs), total));
+    // Nothing of ours may be left in a buffer when the workers write.
+    writer.flush();
     out.flush();
     std::cerr.flush();
     std::vector<Worker> workers;
@@ -519,7 +545,7 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
             }
             ::close(t[1]);
             ::close(r[0]);
-            workerMain(in, o, t[0], r[1]);
+            workerMain(in, o, writer, t[0], r[1]);
         }
         ::close(t[0]);
         ::close(r[1]);
@@ -540,83 +566,123 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
     }
 
     Progress progress(total);
-    std::size_t next = 0, done = 0;
-    auto closeTasks = [](Worker& w) {
+    const std::size_t length = runLength(total, workers.size());
+    std::vector<Run> runs;
+    for (std::size_t first = 0; first < total; first += length) runs.push_back({first, std::min(length, total - first)});
+    std::size_t nextRun = 0;      // the next run to hand out
+    std::size_t nextWrite = 0;    // the next run to be written
+    bool writing = false;         // a worker is writing run nextWrite
+    std::size_t done = 0;
+
+    auto closeWorker = [](Worker& w) {
         if (w.tasks >= 0) ::close(w.tasks);
-        w.tasks = -1;
-    };
-    // A worker that is gone: what it held is done here.
-    auto lose = [&](Worker& w) {
-        closeTasks(w);
         if (w.results >= 0) ::close(w.results);
-        w.results = -1;
-        for (const std::size_t index : w.busy) {
-            writer.put(index, process(in.figures[index].input, o.timeout));
-            progress.update(++done);
-        }
-        w.busy.clear();
+        w.tasks = w.results = -1;
     };
-    auto give = [&](Worker& w) {
-        while (w.tasks >= 0 && next < total && w.busy.size() < kInFlight) {
-            const auto index = static_cast<std::uint32_t>(next);
-            if (!writeAll(w.tasks, reinterpret_cast<const char*>(&index), sizeof index)) {
-                lose(w);
+    // A worker that is gone: its runs not yet written are done here.
+    auto lose = [&](int index) {
+        Worker& w = workers[static_cast<std::size_t>(index)];
+        closeWorker(w);
+        w.inHand = 0;
+        for (std::size_t k = nextWrite; k < nextRun; ++k)
+            if (runs[k].worker == index) {
+                if (!runs[k].done) done += runs[k].count;
+                runs[k].worker = -1;
+                runs[k].done = true;
+            }
+        if (writing && runs[nextWrite].worker == -1) writing = false;
+    };
+    auto give = [&](int index) {
+        Worker& w = workers[static_cast<std::size_t>(index)];
+        while (w.tasks >= 0 && nextRun < runs.size() && w.inHand < 2) {
+            Run& run = runs[nextRun];
+            if (!sendMessage(w.tasks, kRun, static_cast<std::uint32_t>(run.first), static_cast<std::uint32_t>(run.count))) {
+                lose(index);
                 return;
             }
-            w.busy.push_back(next++);
+            run.worker = index;
+            ++nextRun;
+            ++w.inHand;
         }
-        if (next >= total) closeTasks(w);
     };
-    for (Worker& w : workers) give(w);
+    // Writes what is ready in order: runs of a lost worker here, the others
+    // by their workers, one at a time.
+    auto writeReady = [&] {
+        while (!writing && nextWrite < runs.size() && runs[nextWrite].done) {
+            Run& run = runs[nextWrite];
+            if (run.worker < 0) {
+                for (std::size_t k = run.first; k < run.first + run.count; ++k)
+                    writer.emit(writer.record(k, process(in.figures[k].input, o.timeout)));
+                writer.flush();
+                ++nextWrite;
+                continue;
+            }
+            Worker& w = workers[static_cast<std::size_t>(run.worker)];
+            if (sendMessage(w.tasks, kWrite, static_cast<std::uint32_t>(run.first), 0)) {
+                writing = true;
+            } else {
+                lose(run.worker);
+            }
+        }
+    };
+    for (int k = 0; k < static_cast<int>(workers.size()); ++k) give(k);
 
-    while (done < total) {
+    while (nextWrite < runs.size()) {
+        writeReady();
+        if (nextWrite >= runs.size()) break;
         std::vector<pollfd> fds;
-        std::vector<Worker*> owners;
-        for (Worker& w : workers)
-            if (w.results >= 0 && !w.busy.empty()) {
-                fds.push_back({w.results, POLLIN, 0});
-                owners.push_back(&w);
+        std::vector<int> owners;
+        for (int k = 0; k < static_cast<int>(workers.size()); ++k)
+            if (workers[static_cast<std::size_t>(k)].results >= 0) {
+                fds.push_back({workers[static_cast<std::size_t>(k)].results, POLLIN, 0});
+                owners.push_back(k);
             }
         if (fds.empty()) {
-            // Every worker is gone: finish here.
-            for (; next < total; ++next) {
-                writer.put(next, process(in.figures[next].input, o.timeout));
-                progress.update(++done);
-            }
+            // Every worker is gone: the rest is done here.
+            for (std::size_t k = nextRun; k < runs.size(); ++k) runs[k] = {runs[k].first, runs[k].count, -1, true};
+            nextRun = runs.size();
+            writing = false;
+            writeReady();
             break;
         }
         if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
-        for (std::size_t k = 0; k < fds.size(); ++k) {
-            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            Worker& w = *owners[k];
-            char buf[65536];
+        for (std::size_t f = 0; f < fds.size(); ++f) {
+            if (!(fds[f].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const int index = owners[f];
+            Worker& w = workers[static_cast<std::size_t>(index)];
+            char buf[4096];
             const ssize_t n = ::read(w.results, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                lose(w);  // the worker died
+                lose(index);  // the worker died
                 continue;
             }
             w.buffer.append(buf, static_cast<std::size_t>(n));
             std::size_t used = 0;
-            std::uint32_t len = 0;
-            while (!w.busy.empty() && w.buffer.size() - used >= sizeof len) {
-                std::memcpy(&len, w.buffer.data() + used, sizeof len);
-                if (w.buffer.size() - used - sizeof len < len) break;
-                auto outcome = decode(std::string_view(w.buffer).substr(used + sizeof len, len));
-                used += sizeof len + len;
-                const std::size_t index = w.busy.front();
-                w.busy.pop_front();
-                writer.put(index, outcome ? std::move(*outcome) : process(in.figures[index].input, o.timeout));
-                progress.update(++done);
+            std::uint32_t m[3];
+            while (w.buffer.size() - used >= sizeof m) {
+                std::memcpy(m, w.buffer.data() + used, sizeof m);
+                used += sizeof m;
+                // The run the message speaks of, among those handed out.
+                std::size_t k = nextWrite;
+                while (k < nextRun && runs[k].first != m[1]) ++k;
+                if (k >= nextRun || runs[k].worker != index) continue;
+                if (m[0] == kDone && !runs[k].done) {
+                    runs[k].done = true;
+                    --w.inHand;
+                    done += runs[k].count;
+                    progress.update(done);
+                } else if (m[0] == kWritten && writing && k == nextWrite) {
+                    writing = false;
+                    ++nextWrite;
+                }
             }
             w.buffer.erase(0, used);
-            give(w);
+            give(index);
         }
     }
     for (Worker& w : workers) {
-        closeTasks(w);
-        if (w.results >= 0) ::close(w.results);
-        w.results = -1;
+        closeWorker(w);
         int status = 0;
         while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
         }
