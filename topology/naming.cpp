@@ -163,16 +163,18 @@ void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point 
     }
     if (some(true) && SandboxClock::now() < deadline) {
         // The name is an extra: when it cannot be had in time, the verdict
-        // stands without it. SnapPea may stall, so it runs in a child, which
-        // answers with the knot's place in the census (the table's size:
-        // none).
+        // stands without it. SnapPea may stall, so it runs in a child kept
+        // for the purpose, which answers with the knot's place in the census
+        // (the table's size: none); it is sent the diagram as it is.
         const auto knots = censusKnots();
-        const std::int32_t code = computeInChild(
-            [&]() -> std::int32_t {
-                const CensusKnot* found = byComplement(knot);
-                return static_cast<std::int32_t>(found ? found - knots.data() : std::ssize(knots));
+        static ResidentChild complements(
+            [](const std::string& diagram) -> std::int32_t {
+                const auto table = censusKnots();
+                const CensusKnot* found = byComplement(regina::Link::fromKnotSig(diagram));
+                return static_cast<std::int32_t>(found ? found - table.data() : std::ssize(table));
             },
-            deadline, 0);
+            0);
+        const std::int32_t code = complements.ask(knot.knotSig(false, false), deadline);
         if (code >= 0 && static_cast<std::size_t>(code) < knots.size()) {
             const Found found{&knots[static_cast<std::size_t>(code)], NameSource::Complement};
             remembered().keep(signature, found);

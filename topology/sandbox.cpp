@@ -90,4 +90,134 @@ Answer askInChild(const std::function<bool()>& question, SandboxClock::time_poin
     }
 }
 
+ResidentChild::ResidentChild(std::function<std::int32_t(const std::string&)> serve, unsigned seed)
+    : serve_(std::move(serve)), seed_(seed) {}
+
+ResidentChild::~ResidentChild() { stop(); }
+
+namespace {
+
+bool readAll(int fd, char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::read(fd, data, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        data += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ResidentChild::start() {
+    int toChild[2], fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0) return false;
+    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        return false;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+        return false;
+    }
+    if (child == 0) {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        // Requests until the parent closes its end: a length, then the text.
+        std::uint32_t length = 0;
+        std::string request;
+        while (readAll(toChild[0], reinterpret_cast<char*>(&length), sizeof length)) {
+            request.resize(length);
+            if (!readAll(toChild[0], request.data(), length)) break;
+            std::int32_t value = -1;
+            try {
+                regina::RandomEngine().engine().seed(seed_);
+                value = serve_(request);
+            } catch (...) {
+                value = -1;
+            }
+            if (!writeAll(fromChild[1], reinterpret_cast<const char*>(&value), sizeof value)) break;
+        }
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    pid_ = child;
+    owner_ = parent;
+    requests_ = toChild[1];
+    answers_ = fromChild[0];
+    return true;
+}
+
+void ResidentChild::stop() {
+    if (pid_ < 0 || owner_ != ::getpid()) return;
+    ::close(requests_);
+    ::close(answers_);
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    requests_ = answers_ = -1;
+}
+
+std::int32_t ResidentChild::ask(const std::string& request, SandboxClock::time_point until) {
+    if (SandboxClock::now() >= until) return -1;
+    if (pid_ >= 0 && owner_ != ::getpid()) {
+        // Inherited through a fork: the child is our parent's, not ours.
+        ::close(requests_);
+        ::close(answers_);
+        pid_ = -1;
+        requests_ = answers_ = -1;
+    }
+    if (pid_ < 0 && !start()) return -1;
+    const auto length = static_cast<std::uint32_t>(request.size());
+    if (!writeAll(requests_, reinterpret_cast<const char*>(&length), sizeof length) ||
+        !writeAll(requests_, request.data(), request.size())) {
+        stop();
+        return -1;
+    }
+    char got[sizeof(std::int32_t)];
+    std::size_t have = 0;
+    while (have < sizeof got) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SandboxClock::now()).count();
+        if (left <= 0) break;
+        pollfd fd{answers_, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        const ssize_t n = ::read(answers_, got + have, sizeof got - have);
+        if (n > 0) {
+            have += static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    if (have != sizeof got) {
+        // Late, dead or confused: the next request gets a fresh child.
+        stop();
+        return -1;
+    }
+    std::int32_t value;
+    std::memcpy(&value, got, sizeof value);
+    return value;
+}
+
 }  // namespace cw::topology

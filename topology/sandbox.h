@@ -10,9 +10,12 @@
 // helper, a test, a benchmark).
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace cw::topology {
 
@@ -33,5 +36,33 @@ Answer askInChild(const std::function<bool()>& question, SandboxClock::time_poin
 // the child failed or was still working at `until`.
 std::int32_t computeInChild(const std::function<std::int32_t()>& step, SandboxClock::time_point until,
                             unsigned seed);
+
+// A child process kept for many requests of one kind, so that each does not
+// pay for a fork: it answers each request (a text) with `serve`'s small
+// number, Regina's random numbers seeded by `seed` before each. A child that
+// has not answered by the request's deadline is killed; the next request
+// starts another. Single-threaded processes only, as above.
+class ResidentChild {
+public:
+    ResidentChild(std::function<std::int32_t(const std::string&)> serve, unsigned seed);
+    ~ResidentChild();
+    ResidentChild(const ResidentChild&) = delete;
+    ResidentChild& operator=(const ResidentChild&) = delete;
+
+    // `serve(request)` as computed in the child (at least 0); -1 when the
+    // child failed or was still working at `until`.
+    std::int32_t ask(const std::string& request, SandboxClock::time_point until);
+
+private:
+    bool start();
+    void stop();
+
+    std::function<std::int32_t(const std::string&)> serve_;
+    unsigned seed_;
+    pid_t pid_ = -1;
+    pid_t owner_ = -1;   // the process that started it (a fork of ours starts its own)
+    int requests_ = -1;  // our write end
+    int answers_ = -1;   // our read end
+};
 
 }  // namespace cw::topology
