@@ -16,7 +16,13 @@ const char* const kEnterSequence =
     "ENTER SEQUENCE:  text will wrap automatically; don't press 'Enter' at the end of a line";
 const char* const kInvalid = "SEQUENCE INVALID:  ";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The characters Check Input reads: digits, spaces and minus signs.
+constexpr std::array<bool, 256> kReadable = [] {
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+    table[' '] = table['-'] = true;
+    return table;
+}();
 
 // Splits the parsed part into terms, stored in Terms. Returns the empty
 // string on success, otherwise the message of the first offending character.
@@ -29,19 +35,27 @@ std::string tokenise(FigureState& st, const std::string& text, std::size_t end, 
     count = 0;
     const auto pendingText = [&] { return (minus ? std::string("-") : std::string()) + std::string(digit, digits); };
 
-    // Ends the term being read, if any, at a space or the end.
-    auto space = [&]() -> std::string {
-        if (digits == 0) {
-            if (minus) return std::string(kInvalid) + "- must be followed by a numeric";
-            return {};
-        }
-        if (value == 0) return std::string(kInvalid) + "0 cannot be used as a label";
+    // Ends the term being read, if any, at a space or the end. The message
+    // is made only when there is one.
+    enum class Ended { Ok, LoneMinus, Zero, TooMany };
+    auto space = [&]() -> Ended {
+        if (digits == 0) return minus ? Ended::LoneMinus : Ended::Ok;
+        if (value == 0) return Ended::Zero;
         st.Terms[static_cast<std::size_t>(count)] = minus ? -value : value;
         ++count;
-        if (count > kMaxTerms) return std::string(kInvalid) + "number of crossings must not exceed 200";
+        if (count > kMaxTerms) return Ended::TooMany;
         minus = false;
         digits = 0;
         value = 0;
+        return Ended::Ok;
+    };
+    const auto message = [](Ended e) -> std::string {
+        switch (e) {
+            case Ended::Ok: break;
+            case Ended::LoneMinus: return std::string(kInvalid) + "- must be followed by a numeric";
+            case Ended::Zero: return std::string(kInvalid) + "0 cannot be used as a label";
+            case Ended::TooMany: return std::string(kInvalid) + "number of crossings must not exceed 200";
+        }
         return {};
     };
 
@@ -50,8 +64,7 @@ std::string tokenise(FigureState& st, const std::string& text, std::size_t end, 
         const char c = chars[i];
         if (c == ' ') {
             if (digits == 0 && !minus) continue;
-            std::string err = space();
-            if (!err.empty()) return err;
+            if (const Ended e = space(); e != Ended::Ok) return message(e);
         } else if (c == '-') {
             if (minus || digits > 0) return std::string(kInvalid) + pendingText() + "- is not permitted";
             minus = true;
@@ -61,7 +74,7 @@ std::string tokenise(FigureState& st, const std::string& text, std::size_t end, 
             value = value * 10 + (c - '0');
         }
     }
-    return space();
+    return message(space());
 }
 
 // Typed labels have at most three digits.
@@ -143,7 +156,7 @@ void Button1Click(FigureState& st, WindowModel& win) {
     }
 
     std::size_t end = 0;
-    while (end < input.size() && (input[end] == ' ' || input[end] == '-' || isDigit(input[end]))) ++end;
+    while (end < input.size() && kReadable[static_cast<unsigned char>(input[end])]) ++end;
 
     int n = 0;
     std::string err = tokenise(st, input, end, n);
