@@ -97,6 +97,18 @@ std::string lookalikeText(const std::vector<int>& terms) {
     return out;
 }
 
+bool knotNameLess(const std::string& a, const std::string& b) {
+    auto key = [](const std::string& s) {
+        const auto u = s.find('_');
+        if (u == std::string::npos || u == 0) return std::pair{1 << 30, s};
+        return std::pair{std::atoi(s.substr(0, u).c_str()), s.substr(u + 1)};
+    };
+    const auto ka = key(a), kb = key(b);
+    if (ka.first != kb.first) return ka.first < kb.first;
+    if (ka.second.size() != kb.second.size()) return ka.second.size() < kb.second.size();
+    return ka.second < kb.second;
+}
+
 std::uint64_t LookalikeProblem::coreWeaves() const {
     if (!core_) return 1;
     const auto k = coreUnknown_.size();

@@ -161,4 +161,9 @@ LookalikeResult solveLookalikes(const LookalikeProblem& problem, const Lookalike
 // The sequence text of a weave: terms separated by single spaces.
 std::string lookalikeText(const std::vector<int>& terms);
 
+// The order in which knot names are listed: by crossing number, then by
+// index within it ("3_1" < "4_1" < "10_1" < "10_124"), anything else
+// (e.g. "unnamed") last.
+bool knotNameLess(const std::string& a, const std::string& b);
+
 }  // namespace cw

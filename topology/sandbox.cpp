@@ -13,6 +13,8 @@
 
 #include <utilities/randutils.h>
 
+#include "topology/posix_io.h"
+
 namespace cw::topology {
 
 std::int32_t computeInChild(const std::function<std::int32_t()>& step, SandboxClock::time_point until,
@@ -95,31 +97,6 @@ ResidentChild::ResidentChild(std::function<std::int32_t(const std::string&)> ser
 
 ResidentChild::~ResidentChild() { stop(); }
 
-namespace {
-
-bool readAll(int fd, char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::read(fd, data, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        data += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool ResidentChild::start() {
     int toChild[2], fromChild[2];
@@ -143,9 +120,9 @@ bool ResidentChild::start() {
         // Requests until the parent closes its end: a length, then the text.
         std::uint32_t length = 0;
         std::string request;
-        while (readAll(toChild[0], reinterpret_cast<char*>(&length), sizeof length)) {
+        while (readExactly(toChild[0], reinterpret_cast<char*>(&length), sizeof length)) {
             request.resize(length);
-            if (!readAll(toChild[0], request.data(), length)) break;
+            if (!readExactly(toChild[0], request.data(), length)) break;
             std::int32_t value = -1;
             try {
                 regina::RandomEngine().engine().seed(seed_);

@@ -60,19 +60,6 @@ LookalikeEntry entryFor(const LookalikeProblem& pr, std::uint64_t bits) {
     return e;
 }
 
-// "3_1" < "4_1" < "10_1" < ... < "unnamed".
-bool nameLess(const std::string& a, const std::string& b) {
-    auto key = [](const std::string& s) {
-        const auto u = s.find('_');
-        if (u == std::string::npos || u == 0) return std::pair{1 << 30, s};
-        return std::pair{std::atoi(s.substr(0, u).c_str()), s.substr(u + 1)};
-    };
-    const auto ka = key(a), kb = key(b);
-    if (ka.first != kb.first) return ka.first < kb.first;
-    if (ka.second.size() != kb.second.size()) return ka.second.size() < kb.second.size();
-    return ka.second < kb.second;
-}
-
 // The whole run, beside the window: the input's checks, whether the drawing
 // is a plane figure at all, then every weave, batches of results as they come.
 void decideAll(QPromise<LookalikeBatch>& promise, std::shared_ptr<std::atomic<bool>> cancel, QString text,
@@ -417,7 +404,7 @@ QString LookalikesWindow::summaryText() const {
     if (tallied) {
         std::vector<std::string> names;
         for (const auto& [name, count] : s.knotted) names.push_back(name);
-        std::sort(names.begin(), names.end(), nameLess);
+        std::sort(names.begin(), names.end(), knotNameLess);
         QStringList knots;
         std::uint64_t all = 0;
         for (const auto& name : names) {

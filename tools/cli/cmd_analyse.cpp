@@ -38,6 +38,7 @@
 #include "core/csv.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/json_escape.h"
+#include "topology/posix_io.h"
 #include "ui/figure_record.h"
 
 #ifdef CRADLEWISE_CLI_TOPOLOGY
@@ -290,29 +291,8 @@ Outcome process(const std::string& input, std::chrono::milliseconds timeout) {
 
 // Outcomes between processes: each string as a 4-byte length and its bytes.
 
-bool writeAll(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-bool readExactly(int fd, char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::read(fd, data, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        data += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
+using topology::readExactly;
+using topology::writeAll;
 
 // The progress bar on standard error, shown only on a terminal and only
 // while more than a second of work seems left.

@@ -17,6 +17,7 @@
 
 #include "core/lookalikes.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/json_escape.h"
 #ifdef CRADLEWISE_CLI_VERDICT
 #include "topology/verdict_client.h"
 #endif
@@ -24,28 +25,6 @@
 namespace cw::cli {
 
 namespace {
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// "3_1" < "4_1" < "10_1" < ... < "unnamed".
-bool nameLess(const std::string& a, const std::string& b) {
-    auto key = [](const std::string& s) {
-        const auto u = s.find('_');
-        if (u == std::string::npos || u == 0) return std::pair{1 << 30, s};
-        return std::pair{std::atoi(s.substr(0, u).c_str()), s.substr(u + 1)};
-    };
-    const auto ka = key(a), kb = key(b);
-    if (ka.first != kb.first) return ka.first < kb.first;
-    if (ka.second.size() != kb.second.size()) return ka.second.size() < kb.second.size();
-    return ka.second < kb.second;
-}
 
 #ifdef CRADLEWISE_CLI_VERDICT
 std::filesystem::path helperPath() {
@@ -146,7 +125,7 @@ int runLookalikes(const Args& args, std::ostream& out, std::ostream& err) {
     std::sort(texts.begin(), texts.end());
     std::vector<std::string> names;
     for (const auto& [name, count] : s.knotted) names.push_back(name);
-    std::sort(names.begin(), names.end(), nameLess);
+    std::sort(names.begin(), names.end(), knotNameLess);
 
     out << "{\"unknown\": " << s.unknown << ", \"weaves\": " << s.weaves << ", \"unknots\": " << s.unknots
         << ", \"knotted\": {";
