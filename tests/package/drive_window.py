@@ -49,43 +49,38 @@ def main():
         del args[i:i + 2]
     program = args[0]
     out = args[1] if len(args) > 1 else None
-    proc = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
     try:
-        found = x11_user.wait_for_window("LOM v 1.00", proc, timeout=30)
-        if not found:
-            print("no window appeared")
-            return 1
-        _, w, h, x, y = found
-        d = x11_user.Display()
-        try:
-            d.click(x + 200, y + 95)  # into Input
-            time.sleep(0.3)
-            type_text(d, SEQUENCE)
-            time.sleep(0.3)
-            d.key(ord("c"), with_alt=True)  # Check Input
-            time.sleep(1.5)
-            d.key(ord("a"), with_alt=True)  # Analyse Sequence
-            time.sleep(3.0)  # the verdict comes from the helper
-            d.click(x + w - 60, y + h - 20)  # a plain spot: no button shows the pointer
-            time.sleep(0.5)
-        finally:
-            d.close()
-        helpers = [c for c in children(proc.pid) if os.path.basename(c) == "cradlewise-verdict"]
-        print("verdict helper started:", ", ".join(helpers) if helpers else "none")
-        if out:
-            subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", out], check=True)
-        if proc.poll() is not None:
-            print("the program ended by itself, status", proc.returncode)
-            return 1
-        if not helpers:
-            return 1
-        if helper and helper not in helpers:
-            print("expected the helper at", helper)
-            return 1
-        return 0
-    finally:
-        proc.kill()
-        proc.wait()
+        with x11_user.program_window(program) as (proc, (w, h, x, y)):
+            d = x11_user.Display()
+            try:
+                d.click(x + 200, y + 95)  # into Input
+                time.sleep(0.3)
+                type_text(d, SEQUENCE)
+                time.sleep(0.3)
+                d.key(ord("c"), with_alt=True)  # Check Input
+                time.sleep(1.5)
+                d.key(ord("a"), with_alt=True)  # Analyse Sequence
+                time.sleep(3.0)  # the verdict comes from the helper
+                d.click(x + w - 60, y + h - 20)  # a plain spot: no button shows the pointer
+                time.sleep(0.5)
+            finally:
+                d.close()
+            helpers = [c for c in children(proc.pid) if os.path.basename(c) == "cradlewise-verdict"]
+            print("verdict helper started:", ", ".join(helpers) if helpers else "none")
+            if out:
+                subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", out], check=True)
+            if proc.poll() is not None:
+                print("the program ended by itself, status", proc.returncode)
+                return 1
+            if not helpers:
+                return 1
+            if helper and helper not in helpers:
+                print("expected the helper at", helper)
+                return 1
+            return 0
+    except x11_user.NoWindow as e:
+        print(e)
+        return 1
 
 
 if __name__ == "__main__":

@@ -18,30 +18,25 @@ from screenshot import pick_sample_and_check, save_area  # noqa: E402
 
 def main():
     program, item, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    proc = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
     try:
-        found = x11_user.wait_for_window("LOM v 1.00", proc, timeout=30)
-        if not found:
-            print("no window appeared")
-            return 1
-        _, _, _, x, y = found
-        d = x11_user.Display()
-        try:
-            pick_sample_and_check(d, x, y, item)
-            d.click(x + 712 + 44, y + 8 + 12)  # Figure
-        finally:
-            d.close()
-        figure = x11_user.wait_for_window("Figure", proc, timeout=30)
-        if not figure:
-            print("no Figure window appeared")
-            return 1
-        time.sleep(3)  # large figures are laid out beside the window
-        _, fw, fh, fx, fy = x11_user.find_window("Figure")
-        save_area(out, fw, fh, fx, fy)
-        return 0
-    finally:
-        proc.kill()
-        proc.wait()
+        with x11_user.program_window(program) as (proc, (w, h, x, y)):
+            d = x11_user.Display()
+            try:
+                pick_sample_and_check(d, x, y, item)
+                d.click(x + 712 + 44, y + 8 + 12)  # Figure
+            finally:
+                d.close()
+            figure = x11_user.wait_for_window("Figure", proc, timeout=30)
+            if not figure:
+                print("no Figure window appeared")
+                return 1
+            time.sleep(3)  # large figures are laid out beside the window
+            _, fw, fh, fx, fy = x11_user.find_window("Figure")
+            save_area(out, fw, fh, fx, fy)
+            return 0
+    except x11_user.NoWindow as e:
+        print(e)
+        return 1
 
 
 if __name__ == "__main__":

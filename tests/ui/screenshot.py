@@ -34,26 +34,21 @@ def save_area(out, w, h, x, y):
 
 def main():
     program, out = sys.argv[1], sys.argv[2]
-    proc = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
     try:
-        found = x11_user.wait_for_window("LOM v 1.00", proc, timeout=30)
-        if not found:
-            print("no window appeared")
-            return 1
-        _, w, h, x, y = found
-        d = x11_user.Display()
-        try:
-            pick_sample_and_check(d, x, y, 0)  # LOM Figure 1
-            d.click(x + 16 + 52, y + 280 + 12)  # Analyse Sequence
-            d.click(x + 700, y + 420)  # a plain spot, so that no button shows the pointer over it
-            time.sleep(2)  # the verdict line
-        finally:
-            d.close()
-        save_area(out, w, h, x, y)
-        return 0
-    finally:
-        proc.kill()
-        proc.wait()
+        with x11_user.program_window(program) as (proc, (w, h, x, y)):
+            d = x11_user.Display()
+            try:
+                pick_sample_and_check(d, x, y, 0)  # LOM Figure 1
+                d.click(x + 16 + 52, y + 280 + 12)  # Analyse Sequence
+                d.click(x + 700, y + 420)  # a plain spot, so that no button shows the pointer over it
+                time.sleep(2)  # the verdict line
+            finally:
+                d.close()
+            save_area(out, w, h, x, y)
+            return 0
+    except x11_user.NoWindow as e:
+        print(e)
+        return 1
 
 
 if __name__ == "__main__":

@@ -18,33 +18,28 @@ from screenshot import pick_sample_and_check, save_area  # noqa: E402
 
 def main():
     program, out = sys.argv[1], sys.argv[2]
-    proc = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
     try:
-        found = x11_user.wait_for_window("LOM v 1.00", proc, timeout=30)
-        if not found:
-            print("no window appeared")
-            return 1
-        _, w, h, x, y = found
-        d = x11_user.Display()
-        try:
-            pick_sample_and_check(d, x, y, 0)  # LOM Figure 1
-            d.click(x + 16 + 52, y + 280 + 12)  # Analyse Sequence
-            time.sleep(2)  # the verdict line
-            d.click(x + 128 + 44, y + 280 + 12)  # Suggest
-        finally:
-            d.close()
-        box = x11_user.wait_for_window("Suggested weave changes", proc, timeout=20)
-        if not box:
-            print("the result box did not open")
-            return 1
-        _, bw, bh, bx, by = box
-        left, top = min(x, bx), min(y, by)
-        right, bottom = max(x + w, bx + bw), max(y + h, by + bh)
-        save_area(out, right - left, bottom - top, left, top)
-        return 0
-    finally:
-        proc.kill()
-        proc.wait()
+        with x11_user.program_window(program) as (proc, (w, h, x, y)):
+            d = x11_user.Display()
+            try:
+                pick_sample_and_check(d, x, y, 0)  # LOM Figure 1
+                d.click(x + 16 + 52, y + 280 + 12)  # Analyse Sequence
+                time.sleep(2)  # the verdict line
+                d.click(x + 128 + 44, y + 280 + 12)  # Suggest
+            finally:
+                d.close()
+            box = x11_user.wait_for_window("Suggested weave changes", proc, timeout=20)
+            if not box:
+                print("the result box did not open")
+                return 1
+            _, bw, bh, bx, by = box
+            left, top = min(x, bx), min(y, by)
+            right, bottom = max(x + w, bx + bw), max(y + h, by + bh)
+            save_area(out, right - left, bottom - top, left, top)
+            return 0
+    except x11_user.NoWindow as e:
+        print(e)
+        return 1
 
 
 if __name__ == "__main__":

@@ -4,7 +4,9 @@ asks a window to close the way a window manager's close box does.
 
 Uses only libX11 and libXtst, loaded with ctypes, and xwininfo.
 """
+import contextlib
 import ctypes
+import os
 import re
 import subprocess
 import time
@@ -119,3 +121,26 @@ def wait_for_window(caption, proc, timeout):
             return found
         time.sleep(0.2)
     return None
+
+
+MAIN_CAPTION = "LOM v 1.00"
+
+
+class NoWindow(Exception):
+    """The program showed no window with the caption in time."""
+
+
+@contextlib.contextmanager
+def program_window(program, caption=MAIN_CAPTION, timeout=30):
+    """Starts `program` on the display (Qt's xcb platform) and waits for its
+    window: yields the process and the window's (width, height, x, y).
+    Raises NoWindow when none appears; the program is killed at the end."""
+    proc = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+    try:
+        found = wait_for_window(caption, proc, timeout)
+        if not found:
+            raise NoWindow(f"no window captioned {caption!r} appeared")
+        yield proc, found[1:]
+    finally:
+        proc.kill()
+        proc.wait()
