@@ -35,23 +35,113 @@ bool segmentsCross(Point a, Point b, Point c, Point d) {
     return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0;
 }
 
-struct Extent {
-    double x0, y0, x1, y1;
-    bool meets(const Extent& o) const { return !(x1 < o.x0 || o.x1 < x0 || y1 < o.y0 || o.y1 < y0); }
-};
-Extent extentOf(const std::vector<Point>& line) {
-    Extent e{line[0].x, line[0].y, line[0].x, line[0].y};
-    for (const Point& p : line) e = {std::min(e.x0, p.x), std::min(e.y0, p.y), std::max(e.x1, p.x), std::max(e.y1, p.y)};
-    return e;
-}
-
-// Whether polylines a and b cross away from their ends (b the same line as a: away from neighbouring segments).
-bool linesCross(const std::vector<Point>& a, const std::vector<Point>& b, bool same) {
+// Whether polyline a crosses itself away from neighbouring segments.
+bool crossesItself(const std::vector<Point>& a) {
     for (std::size_t i = 0; i + 1 < a.size(); ++i)
-        for (std::size_t j = same ? i + 2 : 0; j + 1 < b.size(); ++j)
-            if (segmentsCross(a[i], a[i + 1], b[j], b[j + 1])) return true;
+        for (std::size_t j = i + 2; j + 1 < a.size(); ++j)
+            if (segmentsCross(a[i], a[i + 1], a[j], a[j + 1])) return true;
     return false;
 }
+
+// The segments of a set of polylines filed in a uniform grid by their
+// extents, so that a line is tested only against segments near it. A line
+// that changes is filed again under a new version; entries of its old
+// versions are passed over.
+class SegmentGrid {
+public:
+    explicit SegmentGrid(const std::vector<std::vector<Point>>& lines) : lines_(lines), version_(lines.size(), 0) {
+        std::size_t segments = 0;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool first = true;
+        for (const auto& line : lines) {
+            segments += line.empty() ? 0 : line.size() - 1;
+            for (const Point& p : line) {
+                if (first) {
+                    x0 = x1 = p.x;
+                    y0 = y1 = p.y;
+                    first = false;
+                }
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+        }
+        // About one cell per segment.
+        const double w = std::max(x1 - x0, 1e-300), h = std::max(y1 - y0, 1e-300);
+        const double side = std::sqrt(w * h / static_cast<double>(std::max<std::size_t>(segments, 1)));
+        columns_ = std::clamp(static_cast<int>(std::min(w / side, 1024.0)), 1, 1024);
+        rows_ = std::clamp(static_cast<int>(std::min(h / side, 1024.0)), 1, 1024);
+        x0_ = x0;
+        y0_ = y0;
+        cellW_ = w / columns_;
+        cellH_ = h / rows_;
+        cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
+        for (std::size_t i = 0; i < lines.size(); ++i) file(i);
+    }
+
+    // Files line i again, as it now is.
+    void refile(std::size_t i) {
+        ++version_[i];
+        file(i);
+    }
+
+    // Whether line i crosses another line away from their ends.
+    bool crossesOther(std::size_t i) const {
+        const auto& a = lines_[i];
+        for (std::size_t s = 0; s + 1 < a.size(); ++s) {
+            bool crosses = false;
+            visit(a[s], a[s + 1], [&](const Entry& e) {
+                if (e.line == i || e.version != version_[e.line]) return false;
+                const auto& b = lines_[e.line];
+                return crosses = segmentsCross(a[s], a[s + 1], b[e.segment], b[e.segment + 1]);
+            });
+            if (crosses) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        std::size_t line;
+        std::size_t segment;
+        int version;
+    };
+
+    static int cellOf(double at, int count) {
+        if (!(at >= 0)) return 0;  // NaN included
+        return at >= count ? count - 1 : static_cast<int>(at);
+    }
+    int column(double x) const { return cellOf((x - x0_) / cellW_, columns_); }
+    int row(double y) const { return cellOf((y - y0_) / cellH_, rows_); }
+
+    // Calls f on each entry in the cells that the extent of segment pq
+    // meets, until f returns true.
+    template <typename F>
+    void visit(Point p, Point q, F f) const {
+        const int c0 = column(std::min(p.x, q.x)), c1 = column(std::max(p.x, q.x));
+        const int r0 = row(std::min(p.y, q.y)), r1 = row(std::max(p.y, q.y));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                for (const Entry& e : cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)])
+                    if (f(e)) return;
+    }
+
+    void file(std::size_t i) {
+        const auto& a = lines_[i];
+        for (std::size_t s = 0; s + 1 < a.size(); ++s) {
+            const int c0 = column(std::min(a[s].x, a[s + 1].x)), c1 = column(std::max(a[s].x, a[s + 1].x));
+            const int r0 = row(std::min(a[s].y, a[s + 1].y)), r1 = row(std::max(a[s].y, a[s + 1].y));
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c)
+                    cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)]
+                        .push_back({i, s, version_[i]});
+        }
+    }
+
+    const std::vector<std::vector<Point>>& lines_;
+    std::vector<int> version_;
+    double x0_ = 0, y0_ = 0, cellW_ = 1, cellH_ = 1;
+    int columns_ = 1, rows_ = 1;
+    std::vector<std::vector<Entry>> cells_;
+};
 
 }  // namespace
 
@@ -74,18 +164,14 @@ std::vector<Piece> tracePieces(const PlanarMap& map, const PiecePoints& points, 
     // they never meet; each round that changes something straightens one
     // more piece, so the rounds end.
     std::vector<std::vector<Point>> chosen = smooth;
-    std::vector<Extent> extents;
-    for (const auto& line : chosen) extents.push_back(extentOf(line));
+    SegmentGrid grid(chosen);
     for (bool changed = true; changed;) {
         changed = false;
         for (int i = 0; i < m; ++i) {
             if (chosen[i] == straight[i]) continue;
-            bool crosses = linesCross(chosen[i], chosen[i], true);
-            for (int j = 0; j < m && !crosses; ++j)
-                if (j != i && extents[i].meets(extents[j])) crosses = linesCross(chosen[i], chosen[j], false);
-            if (crosses) {
+            if (crossesItself(chosen[i]) || grid.crossesOther(static_cast<std::size_t>(i))) {
                 chosen[i] = straight[i];
-                extents[i] = extentOf(chosen[i]);
+                grid.refile(static_cast<std::size_t>(i));
                 changed = true;
             }
         }
