@@ -9,10 +9,12 @@
 //
 // Corpora (fixed seeds, tools/corpus): unknots of 50, 100 and 200 crossings
 // scrambled by kinks and pushes from the plain loop, knots of 100 from the
-// torus knots of 3 to 9 crossings, and unknots of 200 with triangle moves
-// mixed in.
+// torus knots of 3 to 9 crossings, unknots of 200 with triangle moves
+// mixed in, and stuck unknots of 191 to 200 (connected sums of plat
+// closures on which no move that keeps or lowers the crossings applies).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdlib>
 #include <fstream>
@@ -45,7 +47,8 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-const char* const kKindNames[] = {"unknot50", "unknot100", "unknot200", "knot100", "hard200"};
+const char* const kKindNames[] = {"unknot50", "unknot100", "unknot200", "knot100", "hard200", "gordian200"};
+constexpr int kKinds = 6;
 
 bool planar(const Sequence& s) { return cw::yardstick::Diagram::read(s) != nullptr; }
 
@@ -57,6 +60,14 @@ const std::vector<Sequence>& corpusOf(Kind kind) {
         it = made.emplace(kind, cw::corpus::make(kind, count, 2026 + static_cast<std::uint32_t>(kind), planar)).first;
     }
     return it->second;
+}
+
+// The median of crossing counts (0 for none).
+double median(std::vector<int> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
 }
 
 // A figure checked once, to be copied before each timed analysis.
@@ -128,15 +139,21 @@ void analyse(benchmark::State& state, Check check, Analyse run) {
     cw::PlainModel win;
     std::vector<State> work(figures.size() * kRounds);
     int unravelled = 0;
+    std::vector<int> left;
     for (auto _ : state) {
         for (std::size_t k = 0; k < work.size(); ++k) work[k] = figures[k % figures.size()];
         const double start = threadSeconds();
         for (State& st : work) run(st, win);
         state.SetIterationTime((threadSeconds() - start) / static_cast<double>(work.size()));
         unravelled = 0;
-        for (const State& st : work) unravelled += st.CSlen == 0;
+        left.clear();
+        for (const State& st : work) {
+            unravelled += st.CSlen == 0;
+            left.push_back(st.CSlen / 2);
+        }
     }
     state.counters["unravelled"] = static_cast<double>(unravelled) / static_cast<double>(work.size());
+    state.counters["left_median"] = median(left);
 }
 
 void BM_Analyse(benchmark::State& state) {
@@ -144,14 +161,14 @@ void BM_Analyse(benchmark::State& state) {
         state, [](cw::FigureState& st, cw::WindowModel& w) { cw::Button1Click(st, w); },
         [](cw::FigureState& st, cw::WindowModel& w) { cw::Button2Click(st, w); });
 }
-BENCHMARK(BM_Analyse)->DenseRange(0, 4)->UseManualTime()->MinTime(0.005)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Analyse)->DenseRange(0, kKinds - 1)->UseManualTime()->MinTime(0.005)->Unit(benchmark::kMicrosecond);
 
 void BM_Analyse_FirstForm(benchmark::State& state) {
     analyse<cw::reference::FigureState>(
         state, [](cw::reference::FigureState& st, cw::WindowModel& w) { cw::reference::Button1Click(st, w); },
         [](cw::reference::FigureState& st, cw::WindowModel& w) { cw::reference::Button2Click(st, w); });
 }
-BENCHMARK(BM_Analyse_FirstForm)->DenseRange(0, 4)->UseManualTime()->MinTime(0.005)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Analyse_FirstForm)->DenseRange(0, kKinds - 1)->UseManualTime()->MinTime(0.005)->Unit(benchmark::kMicrosecond);
 
 // Regina's greedy simplification alone, timed the same way on copies made
 // outside the clock.
@@ -175,8 +192,13 @@ void BM_ReginaSimplify(benchmark::State& state) {
         state.SetIterationTime(seconds / static_cast<double>(work.size()));
     }
     state.counters["to_zero"] = static_cast<double>(toZero) / static_cast<double>(work.size());
+    // The crossings Regina leaves, from one more simplification of each
+    // figure outside the timed stretch.
+    std::vector<int> left;
+    for (const auto& d : diagrams) left.push_back(static_cast<int>(d->simplifyCopy().crossings));
+    state.counters["left_median"] = median(left);
 }
-BENCHMARK(BM_ReginaSimplify)->DenseRange(0, 4)->UseManualTime()->MinTime(0.005)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReginaSimplify)->DenseRange(0, kKinds - 1)->UseManualTime()->MinTime(0.005)->Unit(benchmark::kMicrosecond);
 
 // Regina reading the sequence (relabelled 1..n) into its diagram.
 void BM_ReginaRead(benchmark::State& state) {
@@ -189,7 +211,7 @@ void BM_ReginaRead(benchmark::State& state) {
         next = (next + 1) % figures.size();
     }
 }
-BENCHMARK(BM_ReginaRead)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReginaRead)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
 // The worst case at the attempt limit: a 32-term figure whose Move 3s cycle
@@ -248,7 +270,7 @@ void BM_LimitWorst400_FirstForm(benchmark::State& state) {
 BENCHMARK(BM_LimitWorst400_FirstForm)->Unit(benchmark::kMillisecond);
 
 int writeCorpora(const std::string& dir) {
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < kKinds; ++k) {
         const std::string path = dir + "/" + kKindNames[k] + ".txt";
         std::ofstream out(path);
         for (const Sequence& s : corpusOf(static_cast<Kind>(k))) out << cw::corpus::text(s) << "\n";

@@ -1,5 +1,7 @@
 #include "tools/corpus/corpus.h"
 
+#include "tools/corpus/hard_unknots.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <random>
@@ -156,6 +158,9 @@ std::vector<Sequence> make(Kind kind, int count, std::uint32_t seed,
                 options.triangleShare = 0.6;
                 options.planar = planar;
                 break;
+            case Kind::GordianUnknot200:
+                out.push_back(gordianUnknot(200, figureSeed));
+                continue;
         }
         out.push_back(scramble(std::move(start), options, figureSeed));
     }
