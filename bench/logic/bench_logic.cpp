@@ -10,8 +10,10 @@
 // Corpora (fixed seeds, tools/corpus): unknots of 50, 100 and 200 crossings
 // scrambled by kinks and pushes from the plain loop, knots of 100 from the
 // torus knots of 3 to 9 crossings, unknots of 200 with triangle moves
-// mixed in, and stuck unknots of 191 to 200 (connected sums of plat
-// closures on which no move that keeps or lowers the crossings applies).
+// mixed in, and hard unknots of 191 to 200: connected sums of plat closures
+// with no cancellation to start with, some with triangle moves to try
+// (gordian200), or none at all (stuck200: no move that keeps or lowers the
+// crossings applies).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,8 +49,8 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-const char* const kKindNames[] = {"unknot50", "unknot100", "unknot200", "knot100", "hard200", "gordian200"};
-constexpr int kKinds = 6;
+const char* const kKindNames[] = {"unknot50", "unknot100", "unknot200", "knot100", "hard200", "gordian200", "stuck200"};
+constexpr int kKinds = 7;
 
 bool planar(const Sequence& s) { return cw::yardstick::Diagram::read(s) != nullptr; }
 

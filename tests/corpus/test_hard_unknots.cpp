@@ -25,9 +25,12 @@ using namespace std::chrono_literals;
 constexpr int kCount = 16;
 constexpr std::uint32_t kSeed = 2031;
 
-const std::vector<Sequence>& corpus() {
-    static const std::vector<Sequence> made = cw::corpus::make(cw::corpus::Kind::GordianUnknot200, kCount, kSeed);
-    return made;
+using cw::corpus::Kind;
+
+const std::vector<Sequence>& corpus(Kind kind) {
+    static const std::vector<Sequence> gordian = cw::corpus::make(Kind::GordianUnknot200, kCount, kSeed);
+    static const std::vector<Sequence> stuck = cw::corpus::make(Kind::StuckUnknot200, kCount, kSeed);
+    return kind == Kind::StuckUnknot200 ? stuck : gordian;
 }
 
 Sequence parse(const std::string& text) {
@@ -37,20 +40,31 @@ Sequence parse(const std::string& text) {
     return s;
 }
 
-TEST(GordianUnknots, AreMadeAgainTheSameFromTheSeed) {
-    EXPECT_EQ(cw::corpus::make(cw::corpus::Kind::GordianUnknot200, kCount, kSeed), corpus());
-    EXPECT_NE(cw::corpus::make(cw::corpus::Kind::GordianUnknot200, 2, kSeed + 1)[0], corpus()[0]);
+class HardUnknots : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(HardUnknots, AreMadeAgainTheSameFromTheSeed) {
+    EXPECT_EQ(cw::corpus::make(GetParam(), kCount, kSeed), corpus(GetParam()));
+    EXPECT_NE(cw::corpus::make(GetParam(), 1, kSeed + 1)[0], corpus(GetParam())[0]);
 }
 
-TEST(GordianUnknots, PassCheckInputWithAbout200CrossingsAndAreStuck) {
-    int unravelled = 0;
-    for (const Sequence& s : corpus()) {
+// Every figure passes Check Input as typed, has about 200 crossings, offers
+// no cancellation, and the analysis (whose moves never add crossings)
+// leaves it with crossings; the stuck ones offer no move at all, the others
+// triangle moves to try.
+TEST_P(HardUnknots, PassCheckInputAndTheAnalysisCannotUnravelThem) {
+    const bool stuck = GetParam() == Kind::StuckUnknot200;
+    for (const Sequence& s : corpus(GetParam())) {
         const std::string text = cw::corpus::text(s);
         SCOPED_TRACE(text);
         const int crossings = static_cast<int>(s.size()) / 2;
         EXPECT_GE(crossings, 190);
         EXPECT_LE(crossings, 210);
-        EXPECT_TRUE(cw::corpus::monotoneStuck(s));
+        const cw::corpus::MonotoneMoves moves = cw::corpus::monotoneMoves(s);
+        EXPECT_FALSE(moves.cancellation);
+        EXPECT_EQ(cw::corpus::monotoneStuck(s), stuck);
+        if (!stuck) {
+            EXPECT_GT(moves.triangles, 0);
+        }
 
         cw::PlainModel win;
         cw::FigureState st;
@@ -62,30 +76,40 @@ TEST(GordianUnknots, PassCheckInputWithAbout200CrossingsAndAreStuck) {
         EXPECT_EQ(parse(win.text(cw::Control::SeqMemo)), s);
 
         cw::Button2Click(st, win);
-        unravelled += st.CSlen == 0;
-        if (st.CSlen != 0) {
-            EXPECT_EQ(win.text(cw::Control::Label8), cw::kTryWeaveMessage);
+        EXPECT_GT(st.CSlen, 0);
+        if (stuck) {
+            EXPECT_EQ(st.CSlen, 2 * crossings);
         }
+        EXPECT_EQ(win.text(cw::Control::Label8), cw::kTryWeaveMessage);
     }
-    // The analysis moves never add crossings, so none of these can unravel.
-    EXPECT_EQ(unravelled, 0);
 }
 
-TEST(GordianUnknots, AFewWholeFiguresAreUnknotsByTheVerdict) {
-    for (int k = 0; k < 3; ++k) {
-        const Verdict v = cw::topology::decide(corpus()[static_cast<std::size_t>(k)], 20000ms);
+// The verdict engine proves each figure an unknot (its knot group comes out
+// infinite cyclic, in about 0.2 s a figure).
+TEST_P(HardUnknots, AreUnknotsByTheVerdict) {
+    const std::vector<Sequence>& figures = corpus(GetParam());
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        const Verdict v = cw::topology::decide(figures[k], 20000ms);
         EXPECT_EQ(v.kind, Verdict::Unknot) << k << ": " << v.method;
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Corpora, HardUnknots, ::testing::Values(Kind::GordianUnknot200, Kind::StuckUnknot200),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return std::string(info.param == Kind::StuckUnknot200 ? "Stuck" : "Gordian");
+                         });
+
 // The pieces are unknots by the continued fraction of their plat word; the
-// verdict engine agrees on pieces and tells apart the words the fraction
-// calls knotted.
-TEST(GordianUnknots, PiecesAreUnknotsAndTheFractionSeparatesKnots) {
-    for (std::uint32_t seed = 0; seed < 12; ++seed) {
-        const Sequence piece = cw::corpus::stuckUnknotPiece(seed, 18);
+// verdict engine agrees on pieces of both sorts and tells apart the words
+// the fraction calls knotted.
+TEST(UnknotPieces, AreUnknotsAndTheFractionSeparatesKnots) {
+    for (std::uint32_t seed = 0; seed < 16; ++seed) {
+        const bool withTriangles = seed % 2 == 1;
+        const Sequence piece = cw::corpus::unknotPiece(seed, 20, withTriangles);
         SCOPED_TRACE(cw::corpus::text(piece));
-        EXPECT_TRUE(cw::corpus::monotoneStuck(piece));
+        EXPECT_LE(piece.size(), 40u);
+        EXPECT_EQ(cw::corpus::monotoneStuck(piece), !withTriangles);
+        EXPECT_FALSE(cw::corpus::monotoneMoves(piece).cancellation);
         EXPECT_EQ(cw::topology::decide(piece, 10000ms).kind, Verdict::Unknot);
     }
     // Words of three runs, s2^a (s1^b s3^c) s2^d: every one the fraction
@@ -123,7 +147,7 @@ TEST(PlatClosure, ReadsTheStrandAndRefusesLinks) {
     EXPECT_TRUE(cw::corpus::platClosure({1, 2, 2, 1}).empty());
 }
 
-TEST(MonotoneStuck, FindsEveryMoveThatKeepsOrLowersCrossings) {
+TEST(MonotoneMoves, FindsEveryMoveThatKeepsOrLowersCrossings) {
     struct Case {
         const char* sequence;
         bool stuck;

@@ -159,7 +159,10 @@ std::vector<Sequence> make(Kind kind, int count, std::uint32_t seed,
                 options.planar = planar;
                 break;
             case Kind::GordianUnknot200:
-                out.push_back(gordianUnknot(200, figureSeed));
+                out.push_back(gordianUnknot(200, figureSeed, 0.6));
+                continue;
+            case Kind::StuckUnknot200:
+                out.push_back(gordianUnknot(200, figureSeed, 0));
                 continue;
         }
         out.push_back(scramble(std::move(start), options, figureSeed));

@@ -36,11 +36,12 @@ Sequence scramble(Sequence start, const ScrambleOptions& options, std::uint32_t 
 // The corpora of the benchmarks, each of `count` figures from `seed`:
 // unknots of 50, 100 and 200 crossings from the plain loop (kinks and
 // pushes only), knots of 100 from the torus knots of 3 to 9 crossings, and
-// unknots of 200 with triangle moves mixed in (needs `planar`), and stuck
-// unknots of 191 to 200 from plat closures joined by connected sums, on
-// which no move that keeps or lowers the crossings applies
-// (hard_unknots.h).
-enum class Kind { Unknot50, Unknot100, Unknot200, Knot100, HardUnknot200, GordianUnknot200 };
+// unknots of 200 with triangle moves mixed in (needs `planar`), and unknots
+// of 191 to 200 joined by connected sums from plat closures that no
+// cancellation applies to (hard_unknots.h): some with triangle moves to try
+// (gordian: 60% of the pieces after the first), or none at all (stuck: no
+// move that keeps or lowers the crossings applies).
+enum class Kind { Unknot50, Unknot100, Unknot200, Knot100, HardUnknot200, GordianUnknot200, StuckUnknot200 };
 std::vector<Sequence> make(Kind kind, int count, std::uint32_t seed,
                            const std::function<bool(const Sequence&)>& planar = {});
 

@@ -78,16 +78,19 @@ bool platIsUnknot(const PlatWord& word) {
     return std::llabs(p) == 1;
 }
 
-bool monotoneStuck(const Sequence& s) {
+MonotoneMoves monotoneMoves(const Sequence& s) {
+    MonotoneMoves moves;
     const std::size_t n = s.size();
-    if (n == 0) return false;
     // Each label's four neighbours along the string.
     std::unordered_map<int, std::array<int, 4>> neighbours;
     std::unordered_map<int, int> filled;
     for (std::size_t k = 0; k < n; ++k) {
         const int u = std::abs(s[k]);
         const int v = std::abs(s[(k + 1) % n]);
-        if (u == v) return false;  // a kink
+        if (u == v) {
+            moves.cancellation = true;  // a kink
+            return moves;
+        }
         neighbours[u][static_cast<std::size_t>(filled[u]++)] = v;
         neighbours[v][static_cast<std::size_t>(filled[v]++)] = u;
     }
@@ -99,16 +102,27 @@ bool monotoneStuck(const Sequence& s) {
         const int v = std::abs(b);
         const auto& nu = neighbours[u];
         const auto& nv = neighbours[v];
-        if (std::count(nu.begin(), nu.end(), v) >= 2) return false;  // a bigon
+        if (std::count(nu.begin(), nu.end(), v) >= 2) {
+            moves.cancellation = true;  // a bigon
+            return moves;
+        }
         for (int w : nu) {
-            if (w == v) continue;
-            if (std::find(nv.begin(), nv.end(), w) != nv.end()) return false;  // a triangle
+            if (w != v && std::find(nv.begin(), nv.end(), w) != nv.end()) {
+                ++moves.triangles;
+                break;
+            }
         }
     }
-    return true;
+    return moves;
 }
 
-Sequence stuckUnknotPiece(std::uint32_t seed, int maxCrossings) {
+bool monotoneStuck(const Sequence& s) {
+    if (s.empty()) return false;
+    const MonotoneMoves moves = monotoneMoves(s);
+    return !moves.cancellation && moves.triangles == 0;
+}
+
+Sequence unknotPiece(std::uint32_t seed, int maxCrossings, bool withTriangles) {
     Rng rng(seed);
     const auto exponent = [&](int low) {
         const int e = low + static_cast<int>(rng() % static_cast<unsigned>(4 - low));  // low..3
@@ -136,7 +150,9 @@ Sequence stuckUnknotPiece(std::uint32_t seed, int maxCrossings) {
         const int crossings = static_cast<int>(word.size());
         if (crossings < 8 || crossings > maxCrossings || !platIsUnknot(word)) continue;
         Sequence s = platClosure(word);
-        if (!s.empty() && monotoneStuck(s)) return s;
+        if (s.empty()) continue;
+        const MonotoneMoves moves = monotoneMoves(s);
+        if (!moves.cancellation && (moves.triangles > 0) == withTriangles) return s;
     }
 }
 
@@ -152,15 +168,17 @@ Sequence connectedSum(const Sequence& a, std::size_t at, const Sequence& b, std:
     return out;
 }
 
-Sequence gordianUnknot(int crossings, std::uint32_t seed) {
+Sequence gordianUnknot(int crossings, std::uint32_t seed, double triangleShare) {
     constexpr int kMinPiece = 8;
-    constexpr int kMaxPiece = 18;
+    constexpr int kMaxPiece = 20;
     Rng rng(seed);
+    std::uniform_real_distribution<double> share(0, 1);
     Sequence sum;
     for (;;) {
         const int room = crossings - static_cast<int>(sum.size()) / 2;
         if (room < kMinPiece + 2) break;
-        Sequence piece = stuckUnknotPiece(rng(), std::min(room, kMaxPiece));
+        const bool withTriangles = !sum.empty() && share(rng) < triangleShare;
+        Sequence piece = unknotPiece(rng(), std::min(room, kMaxPiece), withTriangles);
         if (rng() % 2) {
             for (int& t : piece) t = -t;  // the mirror image
         }
@@ -169,14 +187,18 @@ Sequence gordianUnknot(int crossings, std::uint32_t seed) {
             sum = std::move(piece);
             continue;
         }
-        // A place on the sum and one on the piece such that the sum stays
-        // stuck (a seam face always has four sides or more, but the test
-        // on cycles is cautious).
+        // A place on the sum and one on the piece that make no cancellation
+        // (and no triangle, when all is stuck so far) along the seam: a seam
+        // face always has four sides or more, but the test on cycles is
+        // cautious.
+        const MonotoneMoves before = monotoneMoves(sum);
+        const int expected = before.triangles + monotoneMoves(piece).triangles;
         for (int attempt = 0; attempt < 64; ++attempt) {
             const std::size_t at = rng() % sum.size();
             const std::size_t from = rng() % piece.size();
             Sequence joined = connectedSum(sum, at, piece, from);
-            if (monotoneStuck(joined)) {
+            const MonotoneMoves after = monotoneMoves(joined);
+            if (!after.cancellation && after.triangles <= expected) {
                 sum = std::move(joined);
                 break;
             }

@@ -18,7 +18,9 @@
 //
 // Such pieces are joined by connected sums (a connected sum of unknot
 // diagrams is an unknot diagram, and a face along a seam has at least four
-// sides when both pieces have no one-sided face, so the sum stays stuck).
+// sides when both pieces have no one-sided face, so a sum of stuck pieces
+// stays stuck). Pieces that leave a simplifier triangle moves to try, but
+// no cancellation to start with, make it work before it is stuck.
 #pragma once
 
 #include <cstdint>
@@ -43,28 +45,42 @@ Sequence platClosure(const PlatWord& word);
 // top or bottom caps are merely twisted).
 bool platIsUnknot(const PlatWord& word);
 
-// Whether no Reidemeister move that keeps or lowers the crossings can
-// apply to the figure: no label's two terms side by side (a kink), and no
-// edge on which one strand passes over (or under) at both ends closes a
-// cycle of two or three edges with other edges (a bigon one strand can be
-// lifted off, or a triangle a strand can be passed over). Cycles that are
-// not faces are counted too, so a figure may be refused that is in fact
-// stuck, never the other way round.
+// The Reidemeister moves that keep or lower the crossings and could apply
+// to the figure: a kink (a label's two terms side by side) or a bigon one
+// strand can be lifted off (an edge on which the strand passes over, or
+// under, at both ends, joined to a second edge between the same two
+// crossings), and the edges on which a strand passes over or under at both
+// ends that close a triangle with two other edges (a triangle the strand
+// can be passed over). Cycles that are not faces are counted too, so moves
+// may be reported that are not there, never the other way round.
+struct MonotoneMoves {
+    bool cancellation = false;  // a kink or a bigon
+    int triangles = 0;          // edges that close such a triangle
+};
+MonotoneMoves monotoneMoves(const Sequence& s);
+
+// Whether none of those moves applies: every simplifier that never adds
+// crossings is stuck at once. False for the empty sequence.
 bool monotoneStuck(const Sequence& s);
 
-// A stuck unknot piece of 8 to `maxCrossings` crossings from `seed`: plat
-// words of five to seven runs drawn until one is an unknot and its closure
-// is stuck.
-Sequence stuckUnknotPiece(std::uint32_t seed, int maxCrossings);
+// An unknot piece of 8 to `maxCrossings` crossings (at least 9) from
+// `seed`: plat words of five or seven runs drawn until one is an unknot
+// whose closure has no kink or bigon to cancel and either no triangle a
+// strand can pass over (stuck) or at least one (`withTriangles`).
+Sequence unknotPiece(std::uint32_t seed, int maxCrossings, bool withTriangles);
 
 // The connected sum: `b` (labels shifted past `a`'s largest) spliced into
 // `a` between the terms at `at` - 1 and `at`, entered at b's term `from`.
 Sequence connectedSum(const Sequence& a, std::size_t at, const Sequence& b, std::size_t from);
 
-// An unknot diagram of `crossings` crossings (at least 20) from `seed`:
-// stuck pieces joined by connected sums at random places, mirrored and
-// reversed at random, the last piece chosen to land on the count. Stuck as
-// a whole (monotoneStuck holds).
-Sequence gordianUnknot(int crossings, std::uint32_t seed);
+// An unknot diagram of `crossings` - 9 to `crossings` crossings (at least
+// 20) from `seed`: pieces joined by connected sums at random places,
+// mirrored and reversed at random, with no kink or bigon to cancel. The
+// first piece is stuck; each further one has triangles with probability
+// `triangleShare`, else it is stuck too. With `triangleShare` 0 the whole
+// sum is stuck (monotoneStuck holds); with triangles, a simplifier has
+// triangle moves to try, some of which lead to cancellations inside their
+// piece, the rest round in circles.
+Sequence gordianUnknot(int crossings, std::uint32_t seed, double triangleShare);
 
 }  // namespace cw::corpus
