@@ -22,6 +22,7 @@
 #include <limits>
 #include <numbers>
 
+#include "drawing/block_ldlt.h"
 #include "drawing/geometry.h"
 
 namespace cw::drawing {
@@ -53,8 +54,17 @@ constexpr double kCross = 100.0;     // a crossing from a right-angled cross
 constexpr double kSharpen = 10.0;    // the pull on a crossing found too sharp
 constexpr double kStripWeight = 0.05;
 constexpr double kMaxWeight = 1e4;
-constexpr double kTolerance = 1e-4;  // a step worth taking lowers the energy by this share
+constexpr double kTolerance = 1e-3;  // a step worth taking lowers the energy by this share (0.1%)
 constexpr int kIdleSteps = 3;        // ends a run after so many steps in a row that are not
+
+// The length of (x, y): the plain square root where the squares can neither
+// overflow nor lose their digits, which is nearly always; std::hypot, many
+// times slower, elsewhere.
+inline double length(double x, double y) {
+    const double m = std::max(std::abs(x), std::abs(y));
+    if (m > 1e-150 && m < 1e150) return std::sqrt(x * x + y * y);
+    return std::hypot(x, y);
+}
 
 // J = U diag(s) V^T with U and V rotations or both reflections.
 struct Decomposition {
@@ -74,7 +84,7 @@ struct Stretch {
     double e, f, g, h, q, r;
     explicit Stretch(const Matrix2d& j)
         : e((j(0, 0) + j(1, 1)) / 2), f((j(0, 0) - j(1, 1)) / 2), g((j(1, 0) + j(0, 1)) / 2),
-          h((j(1, 0) - j(0, 1)) / 2), q(std::hypot(e, h)), r(std::hypot(f, g)) {
+          h((j(1, 0) - j(0, 1)) / 2), q(length(e, h)), r(length(f, g)) {
         s1 = q + r;
         s2 = j.determinant() / s1;  // not q - r, which cancels on a squeezed triangle
     }
@@ -135,9 +145,9 @@ double flipStep(const Positions& position, const Positions& direction, const Tri
 // Adds quadratic terms into a sparse system over the unknown coordinates
 // (2u, 2u + 1 for unknown u). The first assembly finds where each entry
 // goes; the later ones, in the same order, add straight there. The matrix
-// is symmetric, so only one triangle is stored; and it is stored with its
-// rows and columns already in the fill-reducing order the factorisation
-// takes them in, so that no step has to reorder a copy of it.
+// is symmetric, so only one triangle is stored, in 2 x 2 blocks (a point's
+// two coordinates), with the points already in the fill-reducing order the
+// factorisation takes them in, so that no step has to reorder a copy of it.
 class Assembler {
 public:
     Assembler(const std::vector<int>& unknownOf, int unknownCount)
@@ -148,7 +158,7 @@ public:
         entry_ = 0;
         triangleEntry_ = 0;
         rhs_.setZero(size_);
-        if (patterned_) std::fill(values_, values_ + matrix_.nonZeros(), 0.0);
+        if (patterned_) std::fill(values_.begin(), values_.end(), 0.0);
         else {
             triplets_.clear();
             target_.clear();
@@ -261,80 +271,88 @@ public:
     // its pattern is new.
     bool finish() {
         if (patterned_) return false;
-        // The lower triangle in the coordinates' own order first, its
-        // entries numbered; the fill-reducing order of its pattern; then
-        // the upper triangle in that order, each entry carrying its number
-        // along to where it lands.
-        Eigen::SparseMatrix<double> lower(size_, size_);
-        lower.setFromTriplets(triplets_.begin(), triplets_.end());
-        const int* outer = lower.outerIndexPtr();
-        const int* inner = lower.innerIndexPtr();
-        auto place = [&](int& target) {
-            const auto& t = triplets_[static_cast<std::size_t>(target)];
-            target = static_cast<int>(
-                std::lower_bound(inner + outer[t.col()], inner + outer[t.col() + 1], t.row()) - inner);
-        };
-        for (std::size_t at = 0; at < triangleRecord_.size();) {
-            at += static_cast<std::size_t>(triangleRecord_[at]) + 1;
-            const auto count = static_cast<std::size_t>(triangleRecord_[at]);
-            for (std::size_t n = 0; n < count; ++n) {
-                int& entry = triangleRecord_[at + 1 + n];
-                const auto e = static_cast<unsigned>(entry);
-                int target = static_cast<int>(e / kCodes);
-                place(target);
-                entry = static_cast<int>(static_cast<unsigned>(target) * kCodes + e % kCodes);
-            }
-            at += count + 1;
-        }
-        for (int& target : target_)
-            if (target >= 0) place(target);
-        triplets_.clear();
+        // The points' pattern and its fill-reducing order: a point's two
+        // coordinates stay together as one block.
+        const int points = size_ / 2;
         {
-            Eigen::SparseMatrix<double> full;
-            full = lower.selfadjointView<Eigen::Lower>();
+            std::vector<Eigen::Triplet<double>> pairs;
+            pairs.reserve(triplets_.size());
+            for (const auto& t : triplets_) pairs.emplace_back(t.row() / 2, t.col() / 2, 1.0);
+            Eigen::SparseMatrix<double> pattern(points, points);
+            pattern.setFromTriplets(pairs.begin(), pairs.end());
             Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> inverse;
-            Eigen::AMDOrdering<int>()(full, inverse);
-            order_ = inverse.inverse();
+            Eigen::AMDOrdering<int>()(pattern, inverse);
+            const Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> order = inverse.inverse();
+            pointOrder_.assign(order.indices().data(), order.indices().data() + points);
         }
-        const std::vector<double> values(lower.valuePtr(), lower.valuePtr() + lower.nonZeros());
-        for (Eigen::Index k = 0; k < lower.nonZeros(); ++k) lower.valuePtr()[k] = static_cast<double>(k);
-        matrix_.resize(size_, size_);
-        matrix_.selfadjointView<Eigen::Upper>() = lower.selfadjointView<Eigen::Lower>().twistedBy(order_);
-        std::vector<int> landing(values.size());
-        for (Eigen::Index k = 0; k < matrix_.nonZeros(); ++k) {
-            const auto number = static_cast<std::size_t>(matrix_.valuePtr()[k]);
-            landing[number] = static_cast<int>(k);
-            matrix_.valuePtr()[k] = values[number];
+        // The blocks above the diagonal, column by column, in that order.
+        rowsAbove_.assign(static_cast<std::size_t>(points), {});
+        for (const auto& t : triplets_) {
+            const int r = pointOrder_[static_cast<std::size_t>(t.row() / 2)];
+            const int c = pointOrder_[static_cast<std::size_t>(t.col() / 2)];
+            if (r != c) rowsAbove_[static_cast<std::size_t>(std::max(r, c))].push_back(std::min(r, c));
+        }
+        std::vector<int> columnStart(static_cast<std::size_t>(points) + 1, points);
+        for (std::size_t c = 0; c < rowsAbove_.size(); ++c) {
+            auto& rows = rowsAbove_[c];
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            columnStart[c + 1] = columnStart[c] + static_cast<int>(rows.size());
+        }
+        // Where each recorded entry lands among the blocks' values (four to
+        // a block, row by row): entry (i, j) of the lower triangle is entry
+        // (j, i) of the block above the diagonal when the order swaps its
+        // points.
+        std::vector<int> slot(triplets_.size());
+        values_.assign(4 * static_cast<std::size_t>(columnStart[static_cast<std::size_t>(points)]), 0.0);
+        for (std::size_t k = 0; k < triplets_.size(); ++k) {
+            const auto& t = triplets_[k];
+            int r = pointOrder_[static_cast<std::size_t>(t.row() / 2)], c = pointOrder_[static_cast<std::size_t>(t.col() / 2)];
+            int a = t.row() % 2, b = t.col() % 2;
+            int block = r;  // on the diagonal, where a >= b
+            if (r != c) {
+                if (r > c) {
+                    std::swap(r, c);
+                    std::swap(a, b);
+                }
+                const auto& rows = rowsAbove_[static_cast<std::size_t>(c)];
+                block = columnStart[static_cast<std::size_t>(c)] +
+                        static_cast<int>(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin());
+            }
+            slot[k] = 4 * block + 2 * a + b;
+            values_[static_cast<std::size_t>(slot[k])] += t.value();
         }
         for (int& target : target_)
-            if (target >= 0) target = landing[static_cast<std::size_t>(target)];
+            if (target >= 0) target = slot[static_cast<std::size_t>(target)];
         for (std::size_t at = 0; at < triangleRecord_.size();) {
             at += static_cast<std::size_t>(triangleRecord_[at]) + 1;
             const auto count = static_cast<std::size_t>(triangleRecord_[at]);
             for (std::size_t n = 0; n < count; ++n) {
                 int& entry = triangleRecord_[at + 1 + n];
                 const auto e = static_cast<unsigned>(entry);
-                entry = static_cast<int>(static_cast<unsigned>(landing[e / kCodes]) * kCodes + e % kCodes);
+                entry = static_cast<int>(static_cast<unsigned>(slot[e / kCodes]) * kCodes + e % kCodes);
             }
             at += count + 1;
         }
-        values_ = matrix_.valuePtr();
+        triplets_.clear();
         patterned_ = true;
         return true;
     }
 
-    // The upper triangle, rows and columns in the solver's order.
-    const Eigen::SparseMatrix<double>& matrix() const { return matrix_; }
+    // The blocks above the diagonal of each block column, points in the
+    // solver's order.
+    const std::vector<std::vector<int>>& rowsAbove() const { return rowsAbove_; }
+    // The diagonal blocks, then the blocks above it, four values each.
+    const std::vector<double>& values() const { return values_; }
     // The right-hand side in the coordinates' own order.
     const Eigen::VectorXd& rhs() const { return rhs_; }
-    // Coordinate i is row order()[i] of the matrix.
-    const Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int>& order() const { return order_; }
+    // Point p of the unknowns is block pointOrder()[p] of the matrix.
+    const std::vector<int>& pointOrder() const { return pointOrder_; }
 
 private:
     const std::vector<int>& unknownOf_;
     int size_;
     const Positions* position_ = nullptr;
-    Eigen::SparseMatrix<double> matrix_;
     Eigen::VectorXd rhs_;
     std::vector<Eigen::Triplet<double>> triplets_;
     // Per call of addEntry, in order: where its value goes among the
@@ -342,13 +360,14 @@ private:
     static constexpr int kNowhere = -1;      // a row of a fixed point, or above the diagonal
     static constexpr int kFixedColumn = -2;  // onto the right-hand side, times a fixed point's coordinate
     std::vector<int> target_;
-    Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> order_;
+    std::vector<int> pointOrder_;
+    std::vector<std::vector<int>> rowsAbove_;
     // addTriangle's, one after another; an entry in the matrix is recorded
     // as its place times kCodes plus its number in the block.
     static constexpr unsigned kCodes = 64;
     std::vector<int> triangleRecord_;
     std::size_t triangleEntry_ = 0;
-    double* values_ = nullptr;  // the matrix's values, once its pattern is set
+    std::vector<double> values_;  // the matrix's values, once its pattern is set
     std::size_t entry_ = 0;
     bool patterned_ = false;
 };
@@ -412,12 +431,21 @@ public:
         while (steps < maxSteps && std::isfinite(energy) && idle < kIdleSteps) {
             ++steps;
             assemble(position);
-            if (assembler_.finish()) solver_.analyzePattern(assembler_.matrix());
-            solver_.factorize(assembler_.matrix());
-            if (solver_.info() != Eigen::Success) break;
-            ordered_.noalias() = assembler_.order() * assembler_.rhs();
-            solved_ = solver_.solve(ordered_);
-            fit_.noalias() = assembler_.order().inverse() * solved_;
+            if (assembler_.finish()) solver_.analyse(assembler_.rowsAbove());
+            if (!solver_.factorise(assembler_.values())) break;
+            const std::vector<int>& order = assembler_.pointOrder();
+            const Eigen::VectorXd& rhs = assembler_.rhs();
+            ordered_.resize(static_cast<std::size_t>(rhs.size()));
+            for (std::size_t p = 0; p < order.size(); ++p) {
+                ordered_[2 * static_cast<std::size_t>(order[p])] = rhs[2 * static_cast<Eigen::Index>(p)];
+                ordered_[2 * static_cast<std::size_t>(order[p]) + 1] = rhs[2 * static_cast<Eigen::Index>(p) + 1];
+            }
+            solver_.solve(ordered_);
+            fit_.resize(rhs.size());
+            for (std::size_t p = 0; p < order.size(); ++p) {
+                fit_[2 * static_cast<Eigen::Index>(p)] = ordered_[2 * static_cast<std::size_t>(order[p])];
+                fit_[2 * static_cast<Eigen::Index>(p) + 1] = ordered_[2 * static_cast<std::size_t>(order[p]) + 1];
+            }
             const Eigen::VectorXd& fit = fit_;
             const std::vector<int>& unknownOf = unknownOfPoint();
             for (std::size_t p = 0; p < position.size(); ++p)
@@ -539,8 +567,9 @@ private:
     std::vector<double> crossWeight_;
     Assembler assembler_;
     // The matrix comes in the order to factorise it in.
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Upper, Eigen::NaturalOrdering<int>> solver_;
-    Eigen::VectorXd ordered_, solved_, fit_;
+    BlockLdlt solver_;
+    std::vector<double> ordered_;
+    Eigen::VectorXd fit_;
 };
 
 }  // namespace
