@@ -172,6 +172,9 @@ bool readAll(const std::string& path, std::string& text, std::ostream& err) {
     // Read in pieces straight into the text: no stream buffer that grows
     // and is copied again.
     text.clear();
+    // Room for the whole file at once when its size is known, so that the
+    // text is not moved as it grows.
+    if (const auto size = std::filesystem::file_size(path, ec); !ec) text.reserve(static_cast<std::size_t>(size));
     char piece[1 << 16];
     while (in.read(piece, sizeof piece) || in.gcount() > 0) text.append(piece, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
@@ -459,17 +462,28 @@ bool sendMessage(int fd, std::uint32_t kind, std::uint32_t first, std::uint32_t 
 // it does not expect.
 [[noreturn]] void workerMain(const Inputs& in, const Options& o, const Writer& writer, int tasks, int results) {
     std::map<std::uint32_t, std::string> made;  // first figure of a run -> its records
+    // Buffers of runs written, kept with their room for the next runs: fresh
+    // memory costs a page fault a page, and a buffer grown by doubling is
+    // copied as often.
+    std::vector<std::string> spare;
     std::uint32_t m[3] = {0, 0, 0};
     while (readExactly(tasks, reinterpret_cast<char*>(m), sizeof m)) {
         if (m[0] == kRun) {
             if (m[1] >= in.figures.size() || m[2] > in.figures.size() - m[1]) break;
-            std::string& records = made[m[1]];
+            std::string records;
+            if (!spare.empty()) {
+                records = std::move(spare.back());
+                spare.pop_back();
+                records.clear();
+            }
             for (std::uint32_t k = m[1]; k < m[1] + m[2]; ++k) records += writer.record(k, process(in.figures[k].input, o.timeout));
+            made[m[1]] = std::move(records);
             if (!sendMessage(results, kDone, m[1], 0)) break;
         } else if (m[0] == kWrite) {
             const auto it = made.find(m[1]);
             if (it == made.end()) break;
             if (!writeAll(STDOUT_FILENO, it->second.data(), it->second.size())) break;
+            spare.push_back(std::move(it->second));
             made.erase(it);
             if (!sendMessage(results, kWritten, m[1], 0)) break;
         } else {
