@@ -7,6 +7,7 @@
 // restarts a cycle; a scan that runs out ends its cycle, and the other cycle
 // runs only when this one was entered from it.
 #include "core/analysis/analysis.h"
+#include "core/analysis/quiet_passes.h"
 #include "core/figure_state.h"
 #include "core/window_model.h"
 
@@ -21,27 +22,34 @@ bool stopped(const FigureState& st) { return st.RepeatSeen == 1 || st.LimitReach
 
 // A distance-1 stage of two passes. Returns true when it emptied the sequence.
 template <typename First, typename Second>
-bool cancellingStage(FigureState& st, WindowModel& win, First first, Second second) {
+bool cancellingStage(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, First first, Second second) {
     st.incr = 1;
     first(st, win);
+    quiet.ranInFull();
     if (st.CSlen == 0) return true;
     st.incr = 1;
     second(st, win);
+    quiet.ranInFull();
     return st.CSlen == 0;
 }
 
-Next cycleA(FigureState& st, WindowModel& win, int& rule1Moved, int rule2Moved) {
+Next cycleA(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int& rule1Moved, int rule2Moved) {
     for (;;) {
         rule1Moved = 0;
         st.PrevCSlen = st.CSlen;
-        if (cancellingStage(st, win, Rule2Search, Rule1Search)) return Next::Finish;
+        if (cancellingStage(st, win, quiet, Rule2Search, Rule1Search)) return Next::Finish;
         if (st.CSlen < st.PrevCSlen) continue;
 
         bool restart = false;
         st.incr = 3;
         do {
             st.PrevMaxLabel = st.MaxLabel;
-            Rule1Search(st, win);
+            if (quiet.rule1Empty(st)) {
+                quiet.rule1(st, win);
+            } else {
+                Rule1Search(st, win);
+                quiet.ranInFull();
+            }
             if (stopped(st)) return Next::Finish;
             if (st.MaxLabel > st.PrevMaxLabel) {
                 TraceStep(st, win);
@@ -60,18 +68,23 @@ Next cycleA(FigureState& st, WindowModel& win, int& rule1Moved, int rule2Moved) 
     }
 }
 
-Next cycleB(FigureState& st, WindowModel& win, int rule1Moved, int& rule2Moved) {
+Next cycleB(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int rule1Moved, int& rule2Moved) {
     for (;;) {
         rule2Moved = 0;
         st.PrevCSlen = st.CSlen;
-        if (cancellingStage(st, win, Rule1Search, Rule2Search)) return Next::Finish;
+        if (cancellingStage(st, win, quiet, Rule1Search, Rule2Search)) return Next::Finish;
         if (st.CSlen < st.PrevCSlen) continue;
 
         bool restart = false;
         st.incr = 2;
         do {
             st.PrevMaxLabel = st.MaxLabel;
-            Rule2Search(st, win);
+            if (quiet.rule2Empty(st)) {
+                quiet.rule2(st, win);
+            } else {
+                Rule2Search(st, win);
+                quiet.ranInFull();
+            }
             if (stopped(st)) return Next::Finish;
             if (st.MaxLabel > st.PrevMaxLabel) {
                 TraceStep(st, win);
@@ -103,10 +116,11 @@ void AnalyseSequence(FigureState& st, WindowModel& win) {
 
     int rule1Moved = 0;
     int rule2Moved = 1;
+    detail::QuietPasses quiet;
     Next next = Next::CycleA;
     while (next != Next::Finish) {
-        next = next == Next::CycleA ? cycleA(st, win, rule1Moved, rule2Moved)
-                                    : cycleB(st, win, rule1Moved, rule2Moved);
+        next = next == Next::CycleA ? cycleA(st, win, quiet, rule1Moved, rule2Moved)
+                                    : cycleB(st, win, quiet, rule1Moved, rule2Moved);
     }
 
     if (st.CSlen == 0) {

@@ -5,6 +5,7 @@
 #include "core/analysis/analysis.h"
 #include "core/analysis/candidate_index.h"
 #include "core/analysis/positions.h"
+#include "core/analysis/quiet_passes.h"
 #include "core/window_model.h"
 
 namespace cw {
@@ -91,7 +92,7 @@ void BuildPartnerTable(FigureState& st) {
     }
 }
 
-namespace {
+namespace detail {
 
 // A pass at distance incr > 1 in which no position is a candidate of the
 // index: no candidate test is made, so what it leaves is what the last
@@ -124,6 +125,10 @@ void untestedPass(FigureState& st) {
     }
     st.I = st.LastIdx + 1;
 }
+
+}  // namespace detail
+
+namespace {
 
 inline int partnerWindow(FigureState& st) {
     // The windows, in the order they are searched, cover the distances
@@ -170,7 +175,7 @@ void Rule2Search(FigureState& st, WindowModel& win) {
         }
     }
     if (d > 1 && indexed && st.IndexCount[static_cast<std::size_t>(d)] == 0) {
-        untestedPass(st);
+        detail::untestedPass(st);
         return;
     }
 

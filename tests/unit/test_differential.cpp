@@ -322,6 +322,24 @@ TEST(Differential, AnalysisOnTheSamples) {
     }
 }
 
+// Unknots of 200 crossings on which the moves get stuck, most scan passes
+// finding nothing to test: as they are, and with weave changes.
+TEST(Differential, AnalysisOnHardUnknots) {
+    std::mt19937 rng(31);
+    for (corpus::Kind kind : {corpus::Kind::GordianUnknot200, corpus::Kind::StuckUnknot200}) {
+        for (const Terms& terms : corpus::make(kind, 8, 2026)) {
+            for (bool weave : {false, true}) {
+                Figure run;
+                run.input = textOf(terms);
+                if (weave)
+                    for (int c = 0; c < 3; ++c) run.weave += std::to_string(std::abs(terms[rng() % terms.size()])) + " ";
+                compareRun(run);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
 // Chains of Move 3s that only the attempt limit ends, up to limits whose
 // fresh labels pass the label-indexed partner table (the sorted fallback).
 TEST(Differential, AnalysisUpToTheAttemptLimitAndPastTheLabelTable) {
