@@ -42,22 +42,41 @@ void unlink(std::array<std::int16_t, kTermSlots>& head, std::array<std::int16_t,
     if (after != kNone) prev[at(after)] = before;
 }
 
+// Whether a position whose partner stands `offset` ahead is a candidate at
+// distance d when the partner of the term d ahead stands `apart` after its
+// partner (indexCandidate, the signs already known to agree).
+inline bool candidateBy(std::int32_t offset, std::int32_t apart, std::int32_t d, std::int32_t n) {
+    return offset > d && ((apart == d && (offset <= 2 * d || offset <= n - d - 1)) || (apart == n - d && offset > 2 * d));
+}
+
 // Adds `sign` times the candidates made by p with each position listed
 // with it, both ways round. A position on both of p's lists stands half
 // way round from p, a distance no pass uses; it is counted once.
+//
+// Two positions on one offset list have their partners as far apart as
+// they are; on one sum list, as far apart the other way round. So for r
+// at distance d after p the partners' distance is known without looking:
+// d (offset list) or n - d (sum list) for p, and the other for r.
 void countPairs(FigureState& st, std::int32_t p, std::int32_t sign) {
     const std::int32_t n = st.IndexLen;
-    const auto pair = [&](std::int32_t r) {
+    const std::int64_t term = st.Terms[at(p)];
+    const std::int32_t offset = offsetKey(st, p);
+    for (std::int16_t r = st.IndexHead[at(offset)]; r != kNone; r = st.IndexNext[at(r)]) {
+        if (r == p || term * st.Terms[at(r)] <= 0) continue;
         std::int32_t d = r - p;
         if (d < 0) d += n;
-        if (indexCandidate(st, p, d)) st.IndexCount[at(d)] += sign;
-        if (indexCandidate(st, r, n - d)) st.IndexCount[at(n - d)] += sign;
-    };
-    const std::int32_t offset = offsetKey(st, p);
-    for (std::int16_t r = st.IndexHead[at(offset)]; r != kNone; r = st.IndexNext[at(r)])
-        if (r != p) pair(r);
-    for (std::int16_t r = st.IndexSumHead[at(sumKey(st, p))]; r != kNone; r = st.IndexSumNext[at(r)])
-        if (r != p && offsetKey(st, r) != offset) pair(r);
+        if (candidateBy(offset, d, d, n)) st.IndexCount[at(d)] += sign;
+        if (candidateBy(offset, n - d, n - d, n)) st.IndexCount[at(n - d)] += sign;
+    }
+    for (std::int16_t r = st.IndexSumHead[at(sumKey(st, p))]; r != kNone; r = st.IndexSumNext[at(r)]) {
+        if (r == p) continue;
+        const std::int32_t offsetR = offsetKey(st, r);
+        if (offsetR == offset || term * st.Terms[at(r)] <= 0) continue;
+        std::int32_t d = r - p;
+        if (d < 0) d += n;
+        if (candidateBy(offset, n - d, d, n)) st.IndexCount[at(d)] += sign;
+        if (candidateBy(offsetR, d, n - d, n)) st.IndexCount[at(n - d)] += sign;
+    }
 }
 
 // Lists p by its keys and counts its pairs with the positions listed so far.
