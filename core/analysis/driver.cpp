@@ -47,7 +47,7 @@ Next cycleA(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int& 
             if (quiet.rule1Empty(st)) {
                 quiet.rule1(st, win);
             } else {
-                Rule1Search(st, win);
+                if (!quiet.rule1(st, win, true)) Rule1Search(st, win);
                 quiet.ranInFull();
             }
             if (stopped(st)) return Next::Finish;

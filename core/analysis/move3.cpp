@@ -5,6 +5,7 @@
 #include "core/analysis/analysis.h"
 #include "core/analysis/candidate_index.h"
 #include "core/analysis/positions.h"
+#include "core/analysis/quiet_passes.h"
 
 namespace cw {
 
@@ -83,14 +84,21 @@ void Move3FromRule1(FigureState& st) {
     if (st.CSlen < d + 3) return;
     if (isLocked(st, i) || isLocked(st, i + 1) || isLocked(st, i + d - 1) || isLocked(st, i + d)) return;
     if (!sameSignAt(st, i, i + 1) && !sameSignAt(st, i + d - 1, i + d)) return;
+    detail::move3FromRule1From(st, i + d + 1);
+}
 
+namespace detail {
+
+void move3FromRule1From(FigureState& st, std::int32_t from) {
+    const std::int32_t i = st.I;
+    const std::int32_t d = st.incr;
     const std::int32_t n = st.CSlen;
     const std::int32_t last = i + n - 1;
-    // J runs from i + d + 1 to last, with p its position in the sequence;
+    // J runs from `from` to last, with p its position in the sequence;
     // b is the term at i + 1, read again after each applied move.
     std::int32_t b = termAt(st, i + 1);
-    std::int32_t p = detail::wrap(i + d + 1, n);
-    for (std::int32_t j = i + d + 1; j <= last; ++j, p = p + 1 == n ? 0 : p + 1) {
+    std::int32_t p = detail::wrap(from, n);
+    for (std::int32_t j = from; j <= last; ++j, p = p + 1 == n ? 0 : p + 1) {
         if (!partners(st.Terms[static_cast<std::size_t>(p)], b)) continue;
         st.J = j;
         if (isLocked(st, j)) return;
@@ -113,6 +121,8 @@ void Move3FromRule1(FigureState& st) {
     }
     st.J = last;  // the last value examined
 }
+
+}  // namespace detail
 
 void FindThirdPair(FigureState& st) {
     if (st.incr == 1) {

@@ -29,6 +29,10 @@ namespace detail {
 // What a Rule 2 pass leaves when its index has no candidate at incr
 // (rule2.cpp).
 void untestedPass(FigureState& st);
+// The Rule 1 pass's loop over I from `from` on (rule1.cpp), and the search
+// of Move3FromRule1 for J from `from` on (move3.cpp).
+void rule1From(FigureState& st, std::int32_t from);
+void move3FromRule1From(FigureState& st, std::int32_t from);
 
 class QuietPasses {
 public:
@@ -38,6 +42,11 @@ public:
     // Leave what that pass leaves.
     void rule1(FigureState& st, WindowModel& win);
     void rule2(FigureState& st, WindowModel& win);
+    // The Rule 1 pass at st.incr (> 1) that has something to test, made
+    // by visiting only the positions whose partner stands incr ahead, in
+    // order, until a Move 3 changes the terms; then as the plain pass does.
+    // False (nothing done) when the counts cannot say.
+    bool rule1(FigureState& st, WindowModel& win, bool);
     // Any pass run in full.
     void ranInFull() { settled_ = copied_ = false; }
 
@@ -49,6 +58,9 @@ private:
     bool usable_ = false;                    // each label twice, with opposite signs
     bool indexChecked_ = false;              // the Rule 2 index seen to hold for it
     std::array<std::int32_t, kTermSlots> partnerAhead_{};  // by distance: positions whose partner stands so far ahead
+    std::array<std::int32_t, kTermSlots + 1> aheadStart_{};  // by distance: where its positions start in byAhead_
+    std::array<std::int16_t, kTermSlots> byAhead_{};         // the positions, by that distance, each run in order
+    std::array<std::int16_t, kTermSlots> partner_{};         // the position of each term's partner
     bool settled_ = false;  // flags cleared since the last full pass
     bool copied_ = false;   // partner table copied from the index since then
 };

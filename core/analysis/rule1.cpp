@@ -1,6 +1,7 @@
 // Rule 1 pass and term elimination.
 #include "core/analysis/analysis.h"
 #include "core/analysis/positions.h"
+#include "core/analysis/quiet_passes.h"
 #include "core/window_model.h"
 
 namespace cw {
@@ -13,8 +14,11 @@ void Rule1Search(FigureState& st, WindowModel& win) {
     st.Rule = 1;
     win.setText(Control::Label8, "");
     detail::clearPassFlags(st);
+    detail::rule1From(st, 0);
+}
 
-    for (st.I = 0; st.I <= st.LastIdx; ++st.I) {
+void detail::rule1From(FigureState& st, std::int32_t from) {
+    for (st.I = from; st.I <= st.LastIdx; ++st.I) {
         const std::int32_t a = st.I;
         const std::int32_t b = st.I + st.incr;
         if (isLocked(st, a) || isLocked(st, b) || !partners(termAt(st, a), termAt(st, b))) continue;
