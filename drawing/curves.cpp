@@ -67,8 +67,11 @@ public:
         // About one cell per segment.
         const double w = std::max(x1 - x0, 1e-300), h = std::max(y1 - y0, 1e-300);
         const double side = std::sqrt(w * h / static_cast<double>(std::max<std::size_t>(segments, 1)));
-        columns_ = std::clamp(static_cast<int>(std::min(w / side, 1024.0)), 1, 1024);
-        rows_ = std::clamp(static_cast<int>(std::min(h / side, 1024.0)), 1, 1024);
+        // No more cells than segments; one when the extent is degenerate.
+        const double most = static_cast<double>(std::clamp<std::size_t>(segments, 1, 1024));
+        const bool usable = side > 0 && std::isfinite(side);
+        columns_ = usable ? std::clamp(static_cast<int>(std::min(w / side, most)), 1, 1024) : 1;
+        rows_ = usable ? std::clamp(static_cast<int>(std::min(h / side, most)), 1, 1024) : 1;
         x0_ = x0;
         y0_ = y0;
         cellW_ = w / columns_;
