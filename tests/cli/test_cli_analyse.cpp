@@ -290,6 +290,46 @@ TEST(CliAnalyse, SameOutputWithAnyNumberOfJobs) {
     EXPECT_EQ(one.out, three.out);
 }
 
+// From files the workers start before the input is read and read it
+// themselves (two jobs on this machine's cores); with more jobs than cores
+// they start after it. Both give what one job gives, in JSON and in CSV
+// with extra columns; a file error is told once.
+TEST(CliAnalyse, SameOutputFromFilesWithAnyNumberOfJobs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath("figures.txt");
+    const QString table = dir.filePath("figures.csv");
+    {
+        std::ofstream p(plain.toStdString());
+        std::ofstream c(table.toStdString());
+        c << "name,sequence,society\n";
+        int k = 0;
+        for (const auto& s : kSampleCatalogue) {
+            p << "sample " << k << "\t" << s.sequence << "\n1 2\n";
+            c << "sample " << k << ",\"" << s.sequence << "\",\"a, b\"\n";
+            ++k;
+        }
+    }
+    for (const QStringList& files : {QStringList{plain}, QStringList{plain, table}}) {
+        for (const QStringList& format : {QStringList{}, QStringList{"--csv"}}) {
+            const QStringList args = QStringList{"analyse", "--timeout", "20"} + format;
+            const CliRun one = runCli(args + QStringList{"--jobs", "1"} + files);
+            ASSERT_EQ(one.status, 0) << one.err;
+            ASSERT_FALSE(one.out.empty());
+            for (const char* jobs : {"2", "3"}) {
+                const CliRun more = runCli(args + QStringList{"--jobs", jobs} + files);
+                EXPECT_EQ(more.status, 0) << more.err;
+                EXPECT_EQ(more.out, one.out) << jobs << " jobs, " << files.join(' ').toStdString();
+            }
+        }
+    }
+    const CliRun missing = runCli({"analyse", "--jobs", "2", plain, dir.filePath("missing.txt")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(missing.out.empty());
+    EXPECT_EQ(missing.err, "cradlewise-cli analyse: cannot read " + dir.filePath("missing.txt").toStdString() +
+                               ": No such file or directory\n");
+}
+
 TEST(CliAnalyse, UsageAndFileErrors) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

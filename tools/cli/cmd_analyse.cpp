@@ -451,7 +451,31 @@ void runInProcess(const Inputs& in, const Options& o, Writer& writer) {
 //
 // Messages are three 32-bit words: to a worker {kRun, first, count} and
 // {kWrite, first, 0}; from a worker {kDone, first, 0} and {kWritten, first, 0}.
-enum : std::uint32_t { kRun = 1, kWrite = 2, kDone = 3, kWritten = 4 };
+// A worker that read the input itself first gets {kInputs, figures, check}:
+// the parent's count of figures and check of their texts, and ends when
+// its own differ.
+enum : std::uint32_t { kRun = 1, kWrite = 2, kDone = 3, kWritten = 4, kInputs = 5 };
+
+// A check of what was read (FNV-1a over every figure's file, line, name and
+// input), for a worker to know it read what the parent read.
+std::uint32_t inputsCheck(const Inputs& in) {
+    std::uint32_t h = 2166136261u;
+    const auto mix = [&h](std::string_view text) {
+        for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        h = (h ^ 0xffu) * 16777619u;
+    };
+    for (const Figure& f : in.figures) {
+        mix(f.file);
+        mix(std::to_string(f.line));
+        mix(f.name ? *f.name : std::string("\x01"));
+        mix(f.input);
+        for (const auto& [column, value] : f.extra) {
+            mix(std::to_string(column));
+            mix(value);
+        }
+    }
+    return h;
+}
 
 bool sendMessage(int fd, std::uint32_t kind, std::uint32_t first, std::uint32_t count) {
     const std::uint32_t message[3] = {kind, first, count};
@@ -479,6 +503,8 @@ bool sendMessage(int fd, std::uint32_t kind, std::uint32_t first, std::uint32_t 
             for (std::uint32_t k = m[1]; k < m[1] + m[2]; ++k) records += writer.record(k, process(in.figures[k].input, o.timeout));
             made[m[1]] = std::move(records);
             if (!sendMessage(results, kDone, m[1], 0)) break;
+        } else if (m[0] == kInputs) {
+            if (m[1] != in.figures.size() || m[2] != inputsCheck(in)) break;
         } else if (m[0] == kWrite) {
             const auto it = made.find(m[1]);
             if (it == made.end()) break;
@@ -513,13 +539,11 @@ struct Worker {
     std::string buffer;
 };
 
-void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream& out) {
-    const std::size_t total = in.figures.size();
-    const int count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(o.jobs), total));
-    // Nothing of ours may be left in a buffer when the workers write.
-    writer.flush();
-    out.flush();
-    std::cerr.flush();
+// Starts `count` worker processes, each running body(tasks, results) with
+// its own ends of two pipes. Nothing of ours may be left in a buffer when
+// they start.
+template <typename Body>
+std::vector<Worker> startWorkers(int count, Body body) {
     std::vector<Worker> workers;
     for (int w = 0; w < count; ++w) {
         int t[2], r[2];
@@ -539,7 +563,8 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
             }
             ::close(t[1]);
             ::close(r[0]);
-            workerMain(in, o, writer, t[0], r[1]);
+            body(t[0], r[1]);
+            ::_exit(0);
         }
         ::close(t[0]);
         ::close(r[1]);
@@ -554,11 +579,29 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
         worker.results = r[0];
         workers.push_back(std::move(worker));
     }
+    return workers;
+}
+
+// Closes the workers' pipes, which ends them, and waits for them.
+void endWorkers(std::vector<Worker>& workers) {
+    for (Worker& w : workers) {
+        if (w.tasks >= 0) ::close(w.tasks);
+        if (w.results >= 0) ::close(w.results);
+        w.tasks = w.results = -1;
+        int status = 0;
+        while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    workers.clear();
+}
+
+// Hands the runs to the workers and keeps the order of their output.
+void coordinate(std::vector<Worker>& workers, const Inputs& in, const Options& o, Writer& writer) {
+    const std::size_t total = in.figures.size();
     if (workers.empty()) {
         runInProcess(in, o, writer);
         return;
     }
-
     Progress progress(total);
     const std::size_t length = runLength(total, workers.size());
     std::vector<Run> runs;
@@ -619,6 +662,8 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
             }
         }
     };
+    // Nothing of ours may be left in a buffer when a worker writes.
+    writer.flush();
     for (int k = 0; k < static_cast<int>(workers.size()); ++k) give(k);
 
     while (nextWrite < runs.size()) {
@@ -675,12 +720,32 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
             give(index);
         }
     }
-    for (Worker& w : workers) {
-        closeWorker(w);
-        int status = 0;
-        while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    endWorkers(workers);
+}
+
+// Workers forked once the input is read: they share it with this process.
+void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream& out) {
+    writer.flush();
+    out.flush();
+    std::cerr.flush();
+    const int count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(o.jobs), in.figures.size()));
+    std::vector<Worker> workers =
+        startWorkers(count, [&](int tasks, int results) { workerMain(in, o, writer, tasks, results); });
+    coordinate(workers, in, o, writer);
+}
+
+// Reads every input; false, with a message on err, on a file error.
+bool readInputs(const Options& o, Inputs& inputs, std::ostream& err) {
+    for (const std::string& file : o.files) {
+        std::string text;
+        if (!readAll(file, text, err)) return false;
+        if (file != "-" && endsWithCsv(file)) {
+            if (!readCollection(file, text, inputs, err)) return false;
+        } else {
+            readPlain(file, text, inputs);
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -688,28 +753,77 @@ void runWorkers(const Inputs& in, const Options& o, Writer& writer, std::ostream
 int runAnalyse(const Args& args, std::ostream& out, std::ostream& err) {
     const auto options = parseOptions(args, err);
     if (!options) return 2;
-    Inputs inputs;
-    for (const std::string& file : options->files) {
-        std::string text;
-        if (!readAll(file, text, err)) return 2;
-        if (file != "-" && endsWithCsv(file)) {
-            if (!readCollection(file, text, inputs, err)) return 2;
-        } else {
-            readPlain(file, text, inputs);
-        }
-    }
     // A reader that goes away early ends the output, not the program.
     struct sigaction ignore {}, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
+    const auto done = [&](int status) {
+        out.flush();
+        ::sigaction(SIGPIPE, &previous, nullptr);
+        return status;
+    };
+    // With files to read, the workers start at once and read them
+    // themselves, beside this process: what they then write is their own
+    // memory, not pages shared with this process that each first write
+    // copies. Standard input can be read only once, so with it they start
+    // after the reading and share it, as they do when there are more of
+    // them than cores.
+    // (More workers than cores gain nothing from starting early; they
+    // would only read the input over and over.)
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const bool early = options->jobs > 1 && static_cast<unsigned>(options->jobs) <= cores &&
+                       std::find(options->files.begin(), options->files.end(), "-") == options->files.end();
+    std::vector<Worker> workers;
+    if (early) {
+        out.flush();
+        std::cerr.flush();
+        workers = startWorkers(options->jobs, [&](int tasks, int results) {
+            Inputs own;
+            std::ostringstream quiet;  // what is wrong with a file is for the parent to say
+            if (!readInputs(*options, own, quiet)) return;
+            std::ostringstream header;  // the CSV header too
+            const Writer writer(own, *options, header);
+            workerMain(own, *options, writer, tasks, results);
+        });
+    }
+    Inputs inputs;
+    if (!readInputs(*options, inputs, err)) {
+        endWorkers(workers);
+        return done(2);
+    }
     Writer writer(inputs, *options, out);
-    if (options->jobs <= 1 || inputs.figures.size() <= 1)
+    if (early) {
+        const std::uint32_t check = inputsCheck(inputs);
+        for (Worker& w : workers)
+            if (!sendMessage(w.tasks, kInputs, static_cast<std::uint32_t>(inputs.figures.size()), check)) {
+                // Lost before it started: the others and this process do its share.
+                ::close(w.tasks);
+                w.tasks = -1;
+            }
+        if (inputs.figures.size() <= 1) {
+            endWorkers(workers);
+            runInProcess(inputs, *options, writer);
+        } else {
+            // No more workers than figures: the rest are ended unused.
+            while (workers.size() > inputs.figures.size()) {
+                std::vector<Worker> spare{workers.back()};
+                workers.pop_back();
+                endWorkers(spare);
+            }
+            std::erase_if(workers, [](Worker& w) {
+                if (w.tasks >= 0) return false;
+                std::vector<Worker> gone{w};
+                endWorkers(gone);
+                return true;
+            });
+            coordinate(workers, inputs, *options, writer);
+        }
+    } else if (options->jobs <= 1 || inputs.figures.size() <= 1) {
         runInProcess(inputs, *options, writer);
-    else
+    } else {
         runWorkers(inputs, *options, writer, out);
-    out.flush();
-    ::sigaction(SIGPIPE, &previous, nullptr);
-    return 0;
+    }
+    return done(0);
 }
 
 }  // namespace cw::cli
