@@ -483,38 +483,69 @@ bool sendMessage(int fd, std::uint32_t kind, std::uint32_t first, std::uint32_t 
 }
 
 // A worker process; ends when its task pipe closes or it is told something
-// it does not expect.
+// it does not expect. Between two figures it takes what the parent has
+// sent: a run to write is written at once, so that the output never waits
+// for the rest of a run, and the runs done but not written (each a buffer
+// of records) stay few.
 [[noreturn]] void workerMain(const Inputs& in, const Options& o, const Writer& writer, int tasks, int results) {
     std::map<std::uint32_t, std::string> made;  // first figure of a run -> its records
     // Buffers of runs written, kept with their room for the next runs: fresh
     // memory costs a page fault a page, and a buffer grown by doubling is
     // copied as often.
     std::vector<std::string> spare;
-    std::uint32_t m[3] = {0, 0, 0};
-    while (readExactly(tasks, reinterpret_cast<char*>(m), sizeof m)) {
+    std::deque<std::pair<std::uint32_t, std::uint32_t>> queued;  // runs to do: first, count
+    std::string records;   // of the run being made
+    bool started = false;  // whether the first queued run is being made
+    std::uint32_t next = 0;  // its next figure
+    // Takes one message, waiting for it when `wait`; false when the worker
+    // must end.
+    const auto take = [&](bool wait) {
+        if (!wait) {
+            pollfd p{tasks, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return true;
+        }
+        std::uint32_t m[3] = {0, 0, 0};
+        if (!readExactly(tasks, reinterpret_cast<char*>(m), sizeof m)) return false;
         if (m[0] == kRun) {
-            if (m[1] >= in.figures.size() || m[2] > in.figures.size() - m[1]) break;
-            std::string records;
+            if (m[1] >= in.figures.size() || m[2] > in.figures.size() - m[1]) return false;
+            queued.emplace_back(m[1], m[2]);
+            return true;
+        }
+        if (m[0] == kInputs) return m[1] == in.figures.size() && m[2] == inputsCheck(in);
+        if (m[0] == kWrite) {
+            const auto it = made.find(m[1]);
+            if (it == made.end()) return false;
+            if (!writeAll(STDOUT_FILENO, it->second.data(), it->second.size())) return false;
+            spare.push_back(std::move(it->second));
+            made.erase(it);
+            return sendMessage(results, kWritten, m[1], 0);
+        }
+        return false;
+    };
+    for (;;) {
+        if (queued.empty()) {
+            if (!take(true)) break;
+            continue;
+        }
+        if (!take(false)) break;
+        const auto [first, count] = queued.front();
+        if (!started) {
+            // A new run: a kept buffer for its records.
+            started = true;
+            next = first;
+            records = std::string();
             if (!spare.empty()) {
                 records = std::move(spare.back());
                 spare.pop_back();
                 records.clear();
             }
-            for (std::uint32_t k = m[1]; k < m[1] + m[2]; ++k) records += writer.record(k, process(in.figures[k].input, o.timeout));
-            made[m[1]] = std::move(records);
-            if (!sendMessage(results, kDone, m[1], 0)) break;
-        } else if (m[0] == kInputs) {
-            if (m[1] != in.figures.size() || m[2] != inputsCheck(in)) break;
-        } else if (m[0] == kWrite) {
-            const auto it = made.find(m[1]);
-            if (it == made.end()) break;
-            if (!writeAll(STDOUT_FILENO, it->second.data(), it->second.size())) break;
-            spare.push_back(std::move(it->second));
-            made.erase(it);
-            if (!sendMessage(results, kWritten, m[1], 0)) break;
-        } else {
-            break;
         }
+        if (next < first + count) records += writer.record(next, process(in.figures[next].input, o.timeout));
+        if (++next < first + count) continue;
+        made[first] = std::move(records);
+        started = false;
+        queued.pop_front();
+        if (!sendMessage(results, kDone, first, 0)) break;
     }
     ::_exit(0);
 }
