@@ -5,9 +5,17 @@
 // Move 3: cycle A with Rule 1 at distances 3, 5, 7, ..., cycle B with Rule 2
 // at distances 2, 3, 4, .... A pass that applied a Move 3 (MaxLabel grew)
 // restarts a cycle; a scan that runs out ends its cycle, and the other cycle
-// runs only when this one was entered from it.
+// runs only when this one was entered from it. A figure that comes with no
+// triangle a Move 3 could relabel (settled.h) is settled after its first
+// cancelling stage without the scans (settleRest).
+#include <array>
+#include <cstdint>
+#include <limits>
+
 #include "core/analysis/analysis.h"
+#include "core/analysis/positions.h"
 #include "core/analysis/quiet_passes.h"
+#include "core/analysis/settled.h"
 #include "core/figure_state.h"
 #include "core/window_model.h"
 
@@ -33,23 +41,173 @@ bool cancellingStage(FigureState& st, WindowModel& win, detail::QuietPasses& qui
     return st.CSlen == 0;
 }
 
-Next cycleA(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int& rule1Moved, int rule2Moved) {
+// The scan passes at st.incr > 1.
+void rule1Scan(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
+    if (quiet.rule1Empty(st)) {
+        quiet.rule1(st, win);
+    } else {
+        if (!quiet.rule1(st, win, true)) Rule1Search(st, win);
+        quiet.ranInFull();
+    }
+}
+
+void rule2Scan(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
+    if (quiet.rule2Empty(st)) {
+        quiet.rule2(st, win);
+    } else {
+        Rule2Search(st, win);
+        quiet.ranInFull();
+    }
+}
+
+// The search fields a pass that applies no move may leave as they were:
+// the rest it always sets, and the other slots of MovePos only a move
+// writes.
+class SearchFields {
+public:
+    explicit SearchFields(FigureState& st)
+        : ints_{&st.J, &st.K, &st.JNext, &st.Range1Lo, &st.Range1Hi, &st.Range2Lo, &st.Range2Hi,
+                &st.MovePos[1], &st.MovePos[2], &st.MovePos[3], &st.MovePos[4]},
+          side_(st.Side),
+          third_(st.ThirdFound) {}
+
+    // Marks every field with a value no pass writes.
+    void mark() {
+        for (std::int32_t* f : ints_) *f = kMark;
+        side_ = static_cast<SearchSide>(0xFF);
+        third_ = static_cast<ThirdPair>(0xFF);
+    }
+    struct Values {
+        std::array<std::int32_t, 11> ints{};
+        SearchSide side{};
+        ThirdPair third{};
+        std::array<bool, 13> known{};
+    };
+    Values read() const {
+        Values v;
+        for (std::size_t k = 0; k < ints_.size(); ++k) v.ints[k] = *ints_[k];
+        v.side = side_;
+        v.third = third_;
+        return v;
+    }
+    // Takes into `into` each field a pass wrote that `into` does not know
+    // yet; returns whether it now knows them all.
+    bool collect(Values& into) const {
+        bool all = true;
+        for (std::size_t k = 0; k < ints_.size(); ++k) {
+            if (!into.known[k] && *ints_[k] != kMark) {
+                into.ints[k] = *ints_[k];
+                into.known[k] = true;
+            }
+            all = all && into.known[k];
+        }
+        if (!into.known[11] && side_ != static_cast<SearchSide>(0xFF)) {
+            into.side = side_;
+            into.known[11] = true;
+        }
+        if (!into.known[12] && third_ != static_cast<ThirdPair>(0xFF)) {
+            into.third = third_;
+            into.known[12] = true;
+        }
+        return all && into.known[11] && into.known[12];
+    }
+    // Writes the known fields, and the others from `before`.
+    void write(const Values& known, const Values& before) {
+        for (std::size_t k = 0; k < ints_.size(); ++k) *ints_[k] = known.known[k] ? known.ints[k] : before.ints[k];
+        side_ = known.known[11] ? known.side : before.side;
+        third_ = known.known[12] ? known.third : before.third;
+    }
+
+private:
+    static constexpr std::int32_t kMark = std::numeric_limits<std::int32_t>::min();
+    std::array<std::int32_t*, 11> ints_;
+    SearchSide& side_;
+    ThirdPair& third_;
+};
+
+// The rest of an analysis that can change no term (see settled.h), from
+// cycle A just after a cancelling stage that cancelled nothing, entered
+// with rule2Moved = 1: cycle A's Rule 1 scan, then cycle B's cancelling
+// stage and Rule 2 scan, none of which changes a term, and the end. What
+// is left in the search fields is what the last pass that wrote each of
+// them left, and each pass writes the same whatever came before it; so
+// the passes are made from the last one back, each with the fields marked,
+// until every field has been written or the passes run out.
+void settleRest(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
+    struct Pass {
+        std::int16_t rule, incr;
+    };
+    std::array<Pass, kTermSlots + 8> passes;
+    std::size_t count = 0;
+    std::int32_t incr = 3;
+    do {
+        passes[count++] = {1, static_cast<std::int16_t>(incr)};
+        incr += 2;
+    } while (incr <= st.CSlen - 3);
+    passes[count++] = {1, 1};
+    passes[count++] = {2, 1};
+    incr = 2;
+    do {
+        passes[count++] = {2, static_cast<std::int16_t>(incr)};
+        incr += 1;
+    } while (2 * incr <= st.CSlen - 4);
+    const std::int32_t finalIncr = incr;
+
+    SearchFields fields(st);
+    const SearchFields::Values before = fields.read();
+    SearchFields::Values known;
+    while (count > 0) {
+        const Pass pass = passes[--count];
+        fields.mark();
+        st.incr = pass.incr;
+        if (pass.incr == 1) {
+            if (pass.rule == 1)
+                Rule1Search(st, win);
+            else
+                Rule2Search(st, win);
+            quiet.ranInFull();
+        } else if (pass.rule == 1) {
+            rule1Scan(st, win, quiet);
+        } else {
+            // The partner table holds (noMoveCanApply saw it), and making
+            // the candidate index costs more than the few passes made here.
+            detail::rule2Pass(st, win, true);
+            quiet.ranInFull();
+        }
+        if (fields.collect(known)) break;
+    }
+    fields.write(known, before);
+    detail::clearPassFlags(st);
+    st.Rule = 2;
+    st.incr = finalIncr;
+    st.I = st.LastIdx + 1;
+    st.PrevCSlen = st.CSlen;
+    st.PrevMaxLabel = st.MaxLabel;
+}
+
+Next cycleA(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int& rule1Moved, int rule2Moved,
+            bool& mayBeSettled) {
     for (;;) {
         rule1Moved = 0;
         st.PrevCSlen = st.CSlen;
         if (cancellingStage(st, win, quiet, Rule2Search, Rule1Search)) return Next::Finish;
         if (st.CSlen < st.PrevCSlen) continue;
+        // Asked once, on the figure as it comes: a figure stuck from the
+        // start is common and costly to scan; one that moves rarely ends
+        // where no move is left to try.
+        if (mayBeSettled) {
+            mayBeSettled = false;
+            if (rule2Moved == 1 && st.RepeatSeen != 1 && st.LimitReached != 1 && detail::noMoveCanApply(st)) {
+                settleRest(st, win, quiet);
+                return Next::Finish;
+            }
+        }
 
         bool restart = false;
         st.incr = 3;
         do {
             st.PrevMaxLabel = st.MaxLabel;
-            if (quiet.rule1Empty(st)) {
-                quiet.rule1(st, win);
-            } else {
-                if (!quiet.rule1(st, win, true)) Rule1Search(st, win);
-                quiet.ranInFull();
-            }
+            rule1Scan(st, win, quiet);
             if (stopped(st)) return Next::Finish;
             if (st.MaxLabel > st.PrevMaxLabel) {
                 TraceStep(st, win);
@@ -79,12 +237,7 @@ Next cycleB(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int r
         st.incr = 2;
         do {
             st.PrevMaxLabel = st.MaxLabel;
-            if (quiet.rule2Empty(st)) {
-                quiet.rule2(st, win);
-            } else {
-                Rule2Search(st, win);
-                quiet.ranInFull();
-            }
+            rule2Scan(st, win, quiet);
             if (stopped(st)) return Next::Finish;
             if (st.MaxLabel > st.PrevMaxLabel) {
                 TraceStep(st, win);
@@ -117,9 +270,10 @@ void AnalyseSequence(FigureState& st, WindowModel& win) {
     int rule1Moved = 0;
     int rule2Moved = 1;
     detail::QuietPasses quiet;
+    bool mayBeSettled = true;
     Next next = Next::CycleA;
     while (next != Next::Finish) {
-        next = next == Next::CycleA ? cycleA(st, win, quiet, rule1Moved, rule2Moved)
+        next = next == Next::CycleA ? cycleA(st, win, quiet, rule1Moved, rule2Moved, mayBeSettled)
                                     : cycleB(st, win, quiet, rule1Moved, rule2Moved);
     }
 

@@ -29,6 +29,11 @@ namespace detail {
 // What a Rule 2 pass leaves when its index has no candidate at incr
 // (rule2.cpp).
 void untestedPass(FigureState& st);
+// Rule2Search, which makes the partner table and the candidate index when
+// they do not hold. With `tableHolds` (the caller knows that PartnerPos
+// holds the table) it takes the table as it is, makes no index and scans
+// in full.
+void rule2Pass(FigureState& st, WindowModel& win, bool tableHolds);
 // The Rule 1 pass's loop over I from `from` on (rule1.cpp), and the search
 // of Move3FromRule1 for J from `from` on (move3.cpp).
 void rule1From(FigureState& st, std::int32_t from);

@@ -36,8 +36,10 @@ void detail::rule1From(FigureState& st, std::int32_t from) {
 }
 
 void EliminateTerms(FigureState& st) {
+    // Up to the first doomed term nothing moves.
     std::int32_t k = 0;
-    for (std::int32_t p = 0; p <= st.LastIdx; ++p) {
+    while (k <= st.LastIdx && st.Doomed[static_cast<std::size_t>(k)] != 1) ++k;
+    for (std::int32_t p = k; p <= st.LastIdx; ++p) {
         const auto from = static_cast<std::size_t>(p);
         if (st.Doomed[from] == 1) continue;
         const auto to = static_cast<std::size_t>(k);

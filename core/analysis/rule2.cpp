@@ -151,7 +151,9 @@ inline int partnerWindow(FigureState& st) {
 
 int FindPartnerWindow(FigureState& st) { return partnerWindow(st); }
 
-void Rule2Search(FigureState& st, WindowModel& win) {
+void Rule2Search(FigureState& st, WindowModel& win) { detail::rule2Pass(st, win, false); }
+
+void detail::rule2Pass(FigureState& st, WindowModel& win, bool tableHolds) {
     st.Rule = 2;
     win.setText(Control::Label8, "");
     if (st.incr == 1 && st.CSlen < 4) return;
@@ -164,10 +166,10 @@ void Rule2Search(FigureState& st, WindowModel& win) {
     // The candidate index is kept from the first pass that scans for a
     // Move 3 on a figure until its terms change other than by Move 3 (a
     // cancellation); while it holds, its partners are the table.
-    bool indexed = detail::indexHolds(st);
+    bool indexed = !tableHolds && detail::indexHolds(st);
     if (indexed) {
         std::copy_n(st.IndexPartner.begin(), n, st.PartnerPos.begin());
-    } else {
+    } else if (!tableHolds) {
         if (!partnerTableHolds(st)) BuildPartnerTable(st);
         if (d > 1) {
             detail::buildIndex(st);

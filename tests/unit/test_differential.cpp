@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/analysis/analysis.h"
+#include "core/analysis/settled.h"
 #include "core/figure_state.h"
 #include "core/input_check.h"
 #include "core/plain_model.h"
@@ -338,6 +339,70 @@ TEST(Differential, AnalysisOnHardUnknots) {
             }
         }
     }
+}
+
+// Figures on which no Move 3 can apply, whose analysis after the first
+// cancelling passes is settled without scanning: alternating torus knots
+// and random figures without a triangle to try, as they are, after a weave
+// change, traced, and analysed a second time (the search fields the passes
+// do not write then come from the first analysis).
+TEST(Differential, FiguresWithNoMoveToMake) {
+    std::vector<Terms> figures;
+    for (int k = 5; k <= 61; k += 2) {
+        Terms terms;
+        for (int round = 0; round < 2; ++round)
+            for (int c = 1; c <= k; ++c) terms.push_back(((c + round * k) % 2 == 1 ? 1 : -1) * c);
+        figures.push_back(terms);
+    }
+    const std::size_t torusKnots = figures.size();
+    // No move made and none left: the first cancelling stage that cancelled
+    // nothing left these terms, and the rest was settled.
+    const auto settledOn = [](const FigureState& after) {
+        FigureState st = after;
+        BuildPartnerTable(st);
+        return st.Move3Attempts == 0 && detail::noMoveCanApply(st);
+    };
+    std::mt19937 rng(4);
+    while (figures.size() < 200) {
+        const Terms terms = randomValid(rng, 4 + static_cast<int>(rng() % 37));
+        PlainModel win;
+        FigureState st;
+        win.setText(Control::Inputpanel, textOf(terms));
+        Button1Click(st, win);
+        Button2Click(st, win);
+        if (settledOn(st)) figures.push_back(terms);
+    }
+    int settled = 0;
+    for (const Terms& terms : figures) {
+        for (int variant = 0; variant < 3; ++variant) {
+            Figure run;
+            run.input = textOf(terms);
+            if (variant == 1) run.weave = std::to_string(std::abs(terms[rng() % terms.size()]));
+            run.trace = variant == 2;
+            run.answers = {kDialogOk, kDialogOk};
+
+            PlainModel win = sampleWindow();
+            FigureState st;
+            st.TraceMode = "no";
+            win.setText(Control::Inputpanel, run.input);
+            Button1Click(st, win);
+            if (!run.weave.empty()) {
+                win.setText(Control::Edit2, run.weave);
+                Button4Click(st, win);
+            }
+            st.TraceMode = run.trace ? "yes" : "no";
+            PlainModel refWin = win;
+            ref::FigureState rs = toReference(st);
+            for (int round = 0; round < 2; ++round) {
+                Button2Click(st, win);
+                ref::Button2Click(rs, refWin);
+                ASSERT_EQ(shown(win), shown(refWin)) << run.input << " weave " << run.weave;
+                ASSERT_EQ(firstDifference(st, rs), "") << run.input << " weave " << run.weave << " round " << round;
+            }
+            if (variant == 0 && &terms - figures.data() < static_cast<std::ptrdiff_t>(torusKnots)) settled += settledOn(st);
+        }
+    }
+    EXPECT_EQ(settled, static_cast<int>(torusKnots));
 }
 
 // Chains of Move 3s that only the attempt limit ends, up to limits whose
