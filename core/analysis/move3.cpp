@@ -1,4 +1,6 @@
 // Move 3: relabelling a triangle of three crossings.
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -34,13 +36,48 @@ bool sameSignSlots(const FigureState& st, int a, int b) {
     return sameSignAt(st, st.MovePos[static_cast<std::size_t>(a)], st.MovePos[static_cast<std::size_t>(b)]);
 }
 
+// The first K in [lo, last] at which the term at K or at K + 1 is locked,
+// or last + 1. The flags are read in blocks without a branch on each, as
+// locks are few.
+std::int32_t firstLocked(const FigureState& st, std::int32_t lo, std::int32_t last) {
+    const std::int32_t n = st.CSlen;
+    // The positions lo .. last + 1, as offsets t from lo; the first lock at
+    // offset t stops K at lo + t - 1 (as its K + 1), or at lo when t is 0.
+    const std::int32_t count = last - lo + 2;
+    std::int32_t t = 0;
+    std::int32_t q = detail::wrap(lo, n);
+    constexpr std::int32_t kBlock = 16;
+    while (t < count) {
+        const std::int32_t run = std::min(count - t, n - q);  // up to the end of the array
+        const std::int32_t* flags = st.Locked.data() + q;
+        std::int32_t u = 0;
+        for (; u + kBlock <= run; u += kBlock) {
+            int any = 0;
+            for (std::int32_t v = 0; v < kBlock; ++v) any |= flags[u + v] == 1;
+            if (any) break;
+        }
+        for (; u < run; ++u) {
+            if (flags[u] == 1) {
+                const std::int32_t at = t + u;
+                return at == 0 ? lo : lo + at - 1;
+            }
+        }
+        t += run;
+        q = 0;
+    }
+    return last + 1;
+}
+
 // Scans K over one range. Returns true when the search must end: a locked
 // term was met or the third pair was found and the move handed on. K is
 // left where the scan stopped (hi + 1 when it ran through).
+//
+// The pair at K, K + 1 must hold the partners of the terms at I + 1 and
+// JNext, in either order. Each label stands twice, so when the partner
+// table names them (checked by their terms) only one K round the sequence
+// can hold them; what is left to find is the first lock before it.
 bool scanRange(FigureState& st, std::int32_t lo, std::int32_t hi) {
     const std::int32_t n = st.CSlen;
-    // Whether the pair at K, K + 1 holds the partners of the terms at I + 1
-    // and JNext, in either order: the same product and the opposite sum.
     // Products and sums in 64 bits: fresh labels can pass the range in
     // which a 32-bit product is exact.
     const std::int64_t b = termAt(st, st.I + 1);
@@ -49,6 +86,39 @@ bool scanRange(FigureState& st, std::int32_t lo, std::int32_t hi) {
     const std::int64_t sum = -(b + c);
     if (lo > hi) {
         st.K = lo;
+        return false;
+    }
+    const std::int32_t pb = st.PartnerPos[detail::slot(st, st.I + 1)];
+    const std::int32_t pc = st.PartnerPos[detail::slot(st, st.JNext)];
+    const bool named = static_cast<std::uint32_t>(pb) < static_cast<std::uint32_t>(n) &&
+                       static_cast<std::uint32_t>(pc) < static_cast<std::uint32_t>(n) &&
+                       st.Terms[static_cast<std::size_t>(pb)] == -b && st.Terms[static_cast<std::size_t>(pc)] == -c;
+    if (named) {
+        // The pair's first position, if the two stand side by side.
+        std::int32_t first = -1;
+        if ((pb + 1 == n ? 0 : pb + 1) == pc) first = pb;
+        else if ((pc + 1 == n ? 0 : pc + 1) == pb) first = pc;
+        std::int32_t found = hi + 1;
+        if (first >= 0) {
+            std::int32_t ahead = first - detail::wrap(lo, n);
+            if (ahead < 0) ahead += n;
+            if (ahead <= hi - lo) found = lo + ahead;
+        }
+        const std::int32_t locked = firstLocked(st, lo, std::min(found, hi));
+        if (locked <= std::min(found, hi)) {
+            st.K = locked;
+            return true;
+        }
+        if (found <= hi) {
+            const std::int32_t p = detail::wrap(found, n);
+            st.K = found;
+            st.MovePos[5] = p;
+            st.MovePos[6] = p + 1 == n ? 0 : p + 1;
+            st.ThirdFound = ThirdPair::Yes;
+            ApplyMove3(st);
+            return true;
+        }
+        st.K = hi + 1;
         return false;
     }
     // p and p1 follow K and K + 1 round the sequence.

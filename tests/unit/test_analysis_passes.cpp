@@ -439,30 +439,57 @@ Fig LeftCandidate() {
 }
 const char* const kLeftCandidateMoved = "7 -7 -8 -4 -5 6 4 8 -1 5 -6 1";
 
-TEST(FindThirdPair, ScansRange1ThenTakesWrappingPairInRange2) {
-    Fig f = LeftCandidate();
+// Each test with the partner table as the Rule 2 pass keeps it (the third
+// pair is then looked up) and without one (it is scanned for).
+class FindThirdPairTable : public ::testing::TestWithParam<bool> {
+protected:
+    Fig candidate() const {
+        Fig f = LeftCandidate();
+        if (GetParam()) BuildPartnerTable(f.st);
+        return f;
+    }
+};
+
+TEST_P(FindThirdPairTable, ScansRange1ThenTakesWrappingPairInRange2) {
+    Fig f = candidate();
     FindThirdPair(f.st);
     EXPECT_EQ(f.terms(), parse(kLeftCandidateMoved));
     EXPECT_EQ(f.st.ThirdFound, ThirdPair::Yes);
+    EXPECT_EQ(f.st.K, 11);
     EXPECT_EQ(f.locked(), (std::vector<int>{0, 1, 2, 7, 8, 11}));
 }
 
-class FindThirdPairLockedInRange : public ::testing::TestWithParam<int> {};
-
 // A locked term met before the matching pair ends the whole search, even
-// though the pair at 11, 0 would match.
-TEST_P(FindThirdPairLockedInRange, EndsWithoutMove) {
-    Fig f = LeftCandidate();
-    f.st.Locked[static_cast<std::size_t>(GetParam())] = 1;
-    FindThirdPair(f.st);
-    EXPECT_EQ(f.terms(), parse("1 -2 -3 -4 -5 6 4 -1 2 5 -6 3"));
-    EXPECT_EQ(f.st.MaxLabel, 6);
-    EXPECT_EQ(f.st.ThirdFound, ThirdPair::No);
-    EXPECT_EQ(f.st.Side, SearchSide::Left);
-    EXPECT_EQ(f.st.HistPos, 0);
+// though the pair at 11, 0 would match; K stops where the lock is met, as
+// the term at K or at K + 1.
+TEST_P(FindThirdPairTable, ALockedTermInRangeEndsWithoutMove) {
+    const struct {
+        int lock, k;
+    } cases[] = {{4, 4}, {5, 4}, {9, 9}, {10, 9}, {11, 10}, {0, 11}};
+    for (const auto& c : cases) {
+        Fig f = candidate();
+        f.st.Locked[static_cast<std::size_t>(c.lock)] = 1;
+        FindThirdPair(f.st);
+        EXPECT_EQ(f.terms(), parse("1 -2 -3 -4 -5 6 4 -1 2 5 -6 3")) << "lock " << c.lock;
+        EXPECT_EQ(f.st.MaxLabel, 6);
+        EXPECT_EQ(f.st.ThirdFound, ThirdPair::No);
+        EXPECT_EQ(f.st.Side, SearchSide::Left);
+        EXPECT_EQ(f.st.HistPos, 0);
+        EXPECT_EQ(f.st.K, c.k) << "lock " << c.lock;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, FindThirdPairLockedInRange, ::testing::Values(4, 5, 9, 10));
+// Locks beyond the pair found do not stop it.
+TEST_P(FindThirdPairTable, ALockBeyondThePairIsNotReached) {
+    Fig f = candidate();
+    f.st.Range2Hi = 13;  // round past the pair at 11, 0 to 1, 2
+    f.st.Locked[1] = 1;
+    FindThirdPair(f.st);
+    EXPECT_EQ(f.st.ThirdFound, ThirdPair::Yes);
+    EXPECT_EQ(f.st.K, 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTheTable, FindThirdPairTable, ::testing::Bool());
 
 TEST(FindThirdPair, BothRangesEmptyDoesNothing) {
     Fig f = LeftCandidate();
