@@ -75,10 +75,10 @@ struct FigureState {
     std::array<std::int32_t, kTermSlots> IndexTerms{};
     std::array<std::int32_t, kTermSlots> IndexPartner{};
     std::array<std::int32_t, kTermSlots> IndexCount{};
-    std::array<std::int16_t, kTermSlots> IndexHead{};      // by partner offset
+    std::array<std::int16_t, 2 * kTermSlots> IndexHead{};  // by partner offset and sign
     std::array<std::int16_t, kTermSlots> IndexNext{};
     std::array<std::int16_t, kTermSlots> IndexPrev{};
-    std::array<std::int16_t, kTermSlots> IndexSumHead{};   // by partner sum
+    std::array<std::int16_t, 2 * kTermSlots> IndexSumHead{};  // by partner sum and sign
     std::array<std::int16_t, kTermSlots> IndexSumNext{};
     std::array<std::int16_t, kTermSlots> IndexSumPrev{};
 

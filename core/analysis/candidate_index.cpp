@@ -11,19 +11,25 @@ constexpr std::int16_t kNone = -1;
 
 inline std::size_t at(std::int32_t p) { return static_cast<std::size_t>(p); }
 
-// The list keys of position p: partner offset and partner sum, both
-// reduced modulo n.
-inline std::int32_t offsetKey(const FigureState& st, std::int32_t p) {
+// The partner offset and partner sum of position p, both reduced modulo n.
+inline std::int32_t offsetOf(const FigureState& st, std::int32_t p) {
     const std::int32_t k = st.IndexPartner[at(p)] - p;
     return k < 0 ? k + st.IndexLen : k;
 }
-inline std::int32_t sumKey(const FigureState& st, std::int32_t p) {
+inline std::int32_t sumOf(const FigureState& st, std::int32_t p) {
     const std::int32_t k = st.IndexPartner[at(p)] + p;
     return k >= st.IndexLen ? k - st.IndexLen : k;
 }
+// The list keys of position p: each of those with the sign of its term,
+// since only positions whose terms have one sign are ever paired.
+inline std::int32_t signOf(const FigureState& st, std::int32_t p) { return st.Terms[at(p)] > 0 ? 1 : 0; }
+inline std::int32_t offsetKey(const FigureState& st, std::int32_t p) { return 2 * offsetOf(st, p) + signOf(st, p); }
+inline std::int32_t sumKey(const FigureState& st, std::int32_t p) { return 2 * sumOf(st, p) + signOf(st, p); }
 
-void link(std::array<std::int16_t, kTermSlots>& head, std::array<std::int16_t, kTermSlots>& next,
-          std::array<std::int16_t, kTermSlots>& prev, std::int32_t key, std::int32_t p) {
+using Heads = std::array<std::int16_t, 2 * kTermSlots>;
+using Links = std::array<std::int16_t, kTermSlots>;
+
+void link(Heads& head, Links& next, Links& prev, std::int32_t key, std::int32_t p) {
     const std::int16_t first = head[at(key)];
     next[at(p)] = first;
     prev[at(p)] = kNone;
@@ -31,8 +37,7 @@ void link(std::array<std::int16_t, kTermSlots>& head, std::array<std::int16_t, k
     head[at(key)] = static_cast<std::int16_t>(p);
 }
 
-void unlink(std::array<std::int16_t, kTermSlots>& head, std::array<std::int16_t, kTermSlots>& next,
-            std::array<std::int16_t, kTermSlots>& prev, std::int32_t key, std::int32_t p) {
+void unlink(Heads& head, Links& next, Links& prev, std::int32_t key, std::int32_t p) {
     const std::int16_t before = prev[at(p)];
     const std::int16_t after = next[at(p)];
     if (before == kNone)
@@ -59,10 +64,10 @@ inline bool candidateBy(std::int32_t offset, std::int32_t apart, std::int32_t d,
 // d (offset list) or n - d (sum list) for p, and the other for r.
 void countPairs(FigureState& st, std::int32_t p, std::int32_t sign) {
     const std::int32_t n = st.IndexLen;
-    const std::int64_t term = st.Terms[at(p)];
-    const std::int32_t offset = offsetKey(st, p);
-    for (std::int16_t r = st.IndexHead[at(offset)]; r != kNone; r = st.IndexNext[at(r)]) {
-        if (r == p || term * st.Terms[at(r)] <= 0) continue;
+    const std::int32_t offset = offsetOf(st, p);
+    // The lists hold only positions whose terms have the sign of p's.
+    for (std::int16_t r = st.IndexHead[at(offsetKey(st, p))]; r != kNone; r = st.IndexNext[at(r)]) {
+        if (r == p) continue;
         std::int32_t d = r - p;
         if (d < 0) d += n;
         if (candidateBy(offset, d, d, n)) st.IndexCount[at(d)] += sign;
@@ -70,8 +75,8 @@ void countPairs(FigureState& st, std::int32_t p, std::int32_t sign) {
     }
     for (std::int16_t r = st.IndexSumHead[at(sumKey(st, p))]; r != kNone; r = st.IndexSumNext[at(r)]) {
         if (r == p) continue;
-        const std::int32_t offsetR = offsetKey(st, r);
-        if (offsetR == offset || term * st.Terms[at(r)] <= 0) continue;
+        const std::int32_t offsetR = offsetOf(st, r);
+        if (offsetR == offset) continue;
         std::int32_t d = r - p;
         if (d < 0) d += n;
         if (candidateBy(offset, n - d, d, n)) st.IndexCount[at(d)] += sign;
@@ -135,8 +140,8 @@ void buildIndex(FigureState& st) {
     std::copy_n(st.Terms.begin(), n, st.IndexTerms.begin());
     std::copy_n(st.PartnerPos.begin(), n, st.IndexPartner.begin());
     std::fill_n(st.IndexCount.begin(), n, 0);
-    std::fill_n(st.IndexHead.begin(), n, kNone);
-    std::fill_n(st.IndexSumHead.begin(), n, kNone);
+    std::fill_n(st.IndexHead.begin(), 2 * n, kNone);
+    std::fill_n(st.IndexSumHead.begin(), 2 * n, kNone);
     for (std::int32_t p = 0; p < n; ++p) enter(st, p);
 }
 
