@@ -10,10 +10,33 @@ using detail::isLocked;
 using detail::partners;
 using detail::termAt;
 
+namespace {
+
+// Whether two side-by-side terms anywhere round the sequence are partners,
+// read without a branch on each (at distance 1 most passes find none).
+bool anySideBySide(const FigureState& st) {
+    const std::int32_t last = st.LastIdx;
+    bool any = false;
+    for (std::int32_t p = 0; p < last; ++p)
+        any |= static_cast<std::int64_t>(st.Terms[static_cast<std::size_t>(p)]) +
+                   st.Terms[static_cast<std::size_t>(p) + 1] ==
+               0;
+    return any || partners(st.Terms[static_cast<std::size_t>(last)], st.Terms[0]);
+}
+
+}  // namespace
+
 void Rule1Search(FigureState& st, WindowModel& win) {
     st.Rule = 1;
     win.setText(Control::Label8, "");
     detail::clearPassFlags(st);
+    // With no flag set, a cancelling pass that finds no partners side by
+    // side only runs I to the end.
+    if (st.incr == 1 && st.LastIdx >= 0 && !anySideBySide(st)) {
+        st.I = st.LastIdx + 1;
+        EliminateTerms(st);
+        return;
+    }
     detail::rule1From(st, 0);
 }
 
