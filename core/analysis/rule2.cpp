@@ -151,6 +151,102 @@ inline int partnerWindow(FigureState& st) {
 
 int FindPartnerWindow(FigureState& st) { return partnerWindow(st); }
 
+namespace {
+
+// The test of the candidate at I = i whose partner's partner-to-be fits
+// (see below): false when it is not made (its partner lies within incr, or
+// is locked).
+bool candidateTest(FigureState& st, std::int32_t i) {
+    const std::int32_t d = st.incr;
+    const int window = partnerWindow(st);
+    if (window == 0 || isLocked(st, st.J)) return false;
+
+    // Each candidate test needs the partner of the term at I + incr at
+    // incr from J on its side; where it is not there the test would
+    // change nothing, so it is not made.
+    const std::int32_t j = st.J;
+    const auto rightFits = [&] { return partners(termAt(st, j + d), termAt(st, i + d)); };
+    const auto leftFits = [&] { return partners(termAt(st, j - d), termAt(st, i + d)); };
+    if (window == 1) {
+        if (rightFits()) Move3Right(st);
+    } else if (window == 2) {
+        if (rightFits()) Move3Right(st);
+        if (st.Side == SearchSide::No && leftFits()) Move3Left(st);
+    } else {
+        if (leftFits()) Move3Left(st);
+    }
+    return true;
+}
+
+// The candidates of a pass at incr > 1, from the terms and the partner
+// table in one read: a test at distance incr > 1 sets no lock unless it
+// makes a Move 3 (which changes the terms), so until one does, every
+// position's standing is known from the start. A candidate (its term has
+// the sign of the term incr ahead, not locked) sets I, clears the search
+// side and the third pair, and moves J to its partner when that stands
+// beyond incr; only the candidates whose partner's partner-to-be fits are
+// tested. So the tests are made in order, and the others are summed up by
+// the last of them: the last candidate, and the last that moved J. After a
+// Move 3 the positions after it are read again.
+void scanCandidates(FigureState& st) {
+    const std::int32_t d = st.incr;
+    const std::int32_t n = st.CSlen;
+    const std::int32_t last = st.LastIdx;
+    std::array<std::int16_t, kTermSlots> tested;
+    std::int32_t from = 0;
+    for (;;) {
+        int count = 0;
+        std::int32_t lastAny = -1;     // the last candidate
+        std::int32_t lastBeyond = -1;  // the last whose partner stands beyond incr
+        for (std::int32_t i = from; i <= last; ++i) {
+            const std::int32_t ahead = i + d < n ? i + d : i + d - n;
+            const std::int64_t a = st.Terms[static_cast<std::size_t>(i)];
+            const std::int64_t b = st.Terms[static_cast<std::size_t>(ahead)];
+            const bool candidate = (a * b > 0) & (st.Locked[static_cast<std::size_t>(i)] != 1);
+            const std::int32_t q = st.PartnerPos[static_cast<std::size_t>(i)];
+            std::int32_t offset = q - i;
+            offset += n & ((offset - 1) >> 31);  // n when offset <= 0
+            std::int32_t apart = st.PartnerPos[static_cast<std::size_t>(ahead)] - q;
+            apart += n & (apart >> 31);  // n when apart < 0
+            const bool beyond = candidate & (offset > d);
+            // Kept by masks: candidates come in no order a predictor learns.
+            lastAny += (i - lastAny) & -static_cast<std::int32_t>(candidate);
+            lastBeyond += (i - lastBeyond) & -static_cast<std::int32_t>(beyond);
+            tested[static_cast<std::size_t>(count)] = static_cast<std::int16_t>(i);
+            count += beyond & ((apart == d) | (apart == n - d));
+        }
+        std::int32_t lastTested = -1;
+        bool moved = false;
+        for (int c = 0; c < count; ++c) {
+            const std::int32_t i = tested[static_cast<std::size_t>(c)];
+            st.I = i;
+            st.Side = SearchSide::No;
+            st.ThirdFound = ThirdPair::No;
+            const std::int32_t maxLabel = st.MaxLabel;
+            candidateTest(st, i);
+            lastTested = i;
+            if (st.MaxLabel != maxLabel) {
+                from = i + 1;
+                moved = true;
+                break;
+            }
+        }
+        if (moved) continue;
+        if (lastBeyond >= 0) {
+            std::int32_t offset = st.PartnerPos[static_cast<std::size_t>(lastBeyond)] - lastBeyond;
+            if (offset <= 0) offset += n;
+            st.J = lastBeyond + offset;
+        }
+        if (lastAny > lastTested) {
+            st.Side = SearchSide::No;
+            st.ThirdFound = ThirdPair::No;
+        }
+        return;
+    }
+}
+
+}  // namespace
+
 void Rule2Search(FigureState& st, WindowModel& win) { detail::rule2Pass(st, win, false); }
 
 void detail::rule2Pass(FigureState& st, WindowModel& win, bool tableHolds) {
@@ -178,6 +274,12 @@ void detail::rule2Pass(FigureState& st, WindowModel& win, bool tableHolds) {
     }
     if (d > 1 && indexed && st.IndexCount[static_cast<std::size_t>(d)] == 0) {
         detail::untestedPass(st);
+        return;
+    }
+
+    if (d > 1) {
+        scanCandidates(st);
+        st.I = last + 1;
         return;
     }
 
@@ -235,24 +337,8 @@ void detail::rule2Pass(FigureState& st, WindowModel& win, bool tableHolds) {
         apart += n & (apart >> 31);  // n when apart < 0
         if (apart != d && apart != n - d) continue;
 
-        const int window = partnerWindow(st);
-        if (window == 0 || isLocked(st, st.J)) continue;
-
-        // Each candidate test needs the partner of the term at I + incr at
-        // incr from J on its side; where it is not there the test would
-        // change nothing, so it is not made.
-        const std::int32_t j = st.J;
         const std::int32_t maxLabel = st.MaxLabel;
-        const auto rightFits = [&] { return partners(termAt(st, j + d), termAt(st, i + d)); };
-        const auto leftFits = [&] { return partners(termAt(st, j - d), termAt(st, i + d)); };
-        if (window == 1) {
-            if (rightFits()) Move3Right(st);
-        } else if (window == 2) {
-            if (rightFits()) Move3Right(st);
-            if (st.Side == SearchSide::No && leftFits()) Move3Left(st);
-        } else {
-            if (leftFits()) Move3Left(st);
-        }
+        if (!candidateTest(st, i)) continue;
         tested = true;
         if (st.MaxLabel != maxLabel) {
             count = collect(i + 1);
