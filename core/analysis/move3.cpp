@@ -154,12 +154,12 @@ void Move3FromRule1(FigureState& st) {
     if (st.CSlen < d + 3) return;
     if (isLocked(st, i) || isLocked(st, i + 1) || isLocked(st, i + d - 1) || isLocked(st, i + d)) return;
     if (!sameSignAt(st, i, i + 1) && !sameSignAt(st, i + d - 1, i + d)) return;
-    detail::move3FromRule1From(st, i + d + 1);
+    detail::move3FromRule1From(st, i + d + 1, false);
 }
 
 namespace detail {
 
-void move3FromRule1From(FigureState& st, std::int32_t from) {
+void move3FromRule1From(FigureState& st, std::int32_t from, bool twiceEach) {
     const std::int32_t i = st.I;
     const std::int32_t d = st.incr;
     const std::int32_t n = st.CSlen;
@@ -177,6 +177,8 @@ void move3FromRule1From(FigureState& st, std::int32_t from) {
             beside = j - 1;
         else if (partners(termAt(st, j + 1), termAt(st, i + d - 1)) && j + 1 <= last)
             beside = j + 1;
+        else if (twiceEach)
+            break;  // the one partner of b is passed, and b stays
         else
             continue;
         if (isLocked(st, beside)) return;

@@ -80,7 +80,7 @@ bool QuietPasses::rule1(FigureState& st, WindowModel& win, bool) {
             continue;
         }
         const std::int32_t maxLabel = st.MaxLabel;
-        move3FromRule1From(st, i + offset);
+        move3FromRule1From(st, i + offset, true);
         if (st.MaxLabel != maxLabel) {
             // The terms changed: the rest as the plain pass does.
             rule1From(st, i + 1);

@@ -35,9 +35,11 @@ void untestedPass(FigureState& st);
 // in full.
 void rule2Pass(FigureState& st, WindowModel& win, bool tableHolds);
 // The Rule 1 pass's loop over I from `from` on (rule1.cpp), and the search
-// of Move3FromRule1 for J from `from` on (move3.cpp).
+// of Move3FromRule1 for J from `from` on (move3.cpp); with `twiceEach`
+// (every label known to stand exactly twice) the search ends at the first
+// partner it passes without a move, as no other can follow.
 void rule1From(FigureState& st, std::int32_t from);
-void move3FromRule1From(FigureState& st, std::int32_t from);
+void move3FromRule1From(FigureState& st, std::int32_t from, bool twiceEach);
 
 class QuietPasses {
 public:
