@@ -81,6 +81,8 @@ struct FigureState {
     std::array<std::int16_t, 2 * kTermSlots> IndexSumHead{};  // by partner sum and sign
     std::array<std::int16_t, kTermSlots> IndexSumNext{};
     std::array<std::int16_t, kTermSlots> IndexSumPrev{};
+    std::array<std::int16_t, kTermSlots> IndexOffsetKey{};  // each position's list keys
+    std::array<std::int16_t, kTermSlots> IndexSumKey{};
 
     // Move 3 positions, slots 1 to 8 (index 0 unused).
     std::array<std::int32_t, 9> MovePos{};

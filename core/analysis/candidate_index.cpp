@@ -86,8 +86,12 @@ void countPairs(FigureState& st, std::int32_t p, std::int32_t sign) {
 
 // Lists p by its keys and counts its pairs with the positions listed so far.
 void enter(FigureState& st, std::int32_t p) {
-    link(st.IndexHead, st.IndexNext, st.IndexPrev, offsetKey(st, p), p);
-    link(st.IndexSumHead, st.IndexSumNext, st.IndexSumPrev, sumKey(st, p), p);
+    const std::int32_t offset = offsetKey(st, p);
+    const std::int32_t sum = sumKey(st, p);
+    st.IndexOffsetKey[at(p)] = static_cast<std::int16_t>(offset);
+    st.IndexSumKey[at(p)] = static_cast<std::int16_t>(sum);
+    link(st.IndexHead, st.IndexNext, st.IndexPrev, offset, p);
+    link(st.IndexSumHead, st.IndexSumNext, st.IndexSumPrev, sum, p);
     countPairs(st, p, 1);
 }
 
@@ -128,6 +132,34 @@ bool indexCandidate(const FigureState& st, std::int32_t i, std::int32_t d) {
     // Right in the first two windows (up to 2 incr, or to n - incr - 1 when
     // that is further), left in the last two (beyond 2 incr).
     return (apart == d && (offset <= 2 * d || offset <= n - d - 1)) || (apart == n - d && offset > 2 * d);
+}
+
+std::int32_t nextOnOneList(const FigureState& st, std::int32_t from, std::int32_t last, std::int32_t d) {
+    const std::int32_t n = st.IndexLen;
+    const std::int16_t* off = st.IndexOffsetKey.data();
+    const std::int16_t* sum = st.IndexSumKey.data();
+    // Up to n - d the position d ahead is p + d, after it p + d - n.
+    const auto find = [&](std::int32_t lo, std::int32_t hi, std::int32_t shift) {
+        constexpr std::int32_t kBlock = 16;
+        std::int32_t p = lo;
+        for (; p + kBlock <= hi; p += kBlock) {
+            int any = 0;
+            for (std::int32_t k = 0; k < kBlock; ++k)
+                any |= (off[p + k] == off[p + k + shift]) | (sum[p + k] == sum[p + k + shift]);
+            if (any) break;
+        }
+        for (; p < hi; ++p)
+            if (off[p] == off[p + shift] || sum[p] == sum[p + shift]) return p;
+        return hi;
+    };
+    const std::int32_t split = std::min(last + 1, std::max(from, n - d));
+    if (from < split) {
+        const std::int32_t p = find(from, split, d);
+        if (p < split) return p;
+    }
+    const std::int32_t start = std::max(from, split);
+    if (start <= last) return find(start, last + 1, d - n);
+    return last + 1;
 }
 
 void buildIndex(FigureState& st) {

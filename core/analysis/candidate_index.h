@@ -38,6 +38,13 @@ void buildIndex(FigureState& st);
 // Whether position i is a candidate at distance d by the index's partners.
 bool indexCandidate(const FigureState& st, std::int32_t i, std::int32_t d);
 
+// The first position from `from` to `last` (< IndexLen) that shares a list
+// with the position d ahead (round the end): its term has that one's sign,
+// and the partner of that one stands d after its partner (offset list) or d
+// before it (sum list). last + 1 when there is none. Read in blocks, as
+// such positions are few.
+std::int32_t nextOnOneList(const FigureState& st, std::int32_t from, std::int32_t last, std::int32_t d);
+
 // Around a Move 3 on the six positions at[] (reduced): forgetMoved takes
 // their pairs out of the counts before the terms change and returns
 // whether the index held; only then is countMoved called once the terms

@@ -178,22 +178,75 @@ bool candidateTest(FigureState& st, std::int32_t i) {
     return true;
 }
 
-// The candidates of a pass at incr > 1, from the terms and the partner
-// table in one read: a test at distance incr > 1 sets no lock unless it
-// makes a Move 3 (which changes the terms), so until one does, every
-// position's standing is known from the start. A candidate (its term has
-// the sign of the term incr ahead, not locked) sets I, clears the search
-// side and the third pair, and moves J to its partner when that stands
-// beyond incr; only the candidates whose partner's partner-to-be fits are
-// tested. So the tests are made in order, and the others are summed up by
+// The candidates of a pass at incr > 1. A test at such a distance sets no
+// lock unless it makes a Move 3 (which changes the terms), so until one
+// does, every position's standing is known from the start. A candidate
+// (its term has the sign of the term incr ahead, not locked) sets I,
+// clears the search side and the third pair, and moves J to its partner
+// when that stands beyond incr; only the candidates whose partner's
+// partner-to-be fits (incr after or before their partner) are tested. So
+// the tests are made in order, and the other candidates are summed up by
 // the last of them: the last candidate, and the last that moved J. After a
-// Move 3 the positions after it are read again.
-void scanCandidates(FigureState& st) {
+// Move 3 the positions after it are looked at again.
+//
+// With the candidate index the positions to test are those that share one
+// of its lists with the position incr ahead (nextOnOneList), and the last
+// candidates are found from the end; without it one read of the terms and
+// the partner table finds them all, without a branch on each position.
+void scanCandidates(FigureState& st, bool indexed) {
     const std::int32_t d = st.incr;
     const std::int32_t n = st.CSlen;
     const std::int32_t last = st.LastIdx;
-    std::array<std::int16_t, kTermSlots> tested;
+    const auto offsetAt = [&](std::int32_t i) {
+        std::int32_t offset = st.PartnerPos[static_cast<std::size_t>(i)] - i;
+        offset += n & ((offset - 1) >> 31);  // n when offset <= 0
+        return offset;
+    };
+    // Tests the candidate at i; true when it made a Move 3.
+    std::int32_t lastTested = -1;
+    const auto test = [&](std::int32_t i) {
+        st.I = i;
+        st.Side = SearchSide::No;
+        st.ThirdFound = ThirdPair::No;
+        const std::int32_t maxLabel = st.MaxLabel;
+        candidateTest(st, i);
+        lastTested = i;
+        return st.MaxLabel != maxLabel;
+    };
+
     std::int32_t from = 0;
+    std::int32_t since = 0;  // the first position after the last Move 3
+    while (indexed) {
+        const std::int32_t i = detail::nextOnOneList(st, from, last, d);
+        if (i > last) {
+            // The last candidates, from the end back to the last Move 3.
+            const auto candidate = [&](std::int32_t p) {
+                const std::int32_t ahead = p + d < n ? p + d : p + d - n;
+                return detail::sameSign(st.Terms[static_cast<std::size_t>(p)],
+                                        st.Terms[static_cast<std::size_t>(ahead)]) &&
+                       st.Locked[static_cast<std::size_t>(p)] != 1;
+            };
+            std::int32_t p = last;
+            while (p >= since && !candidate(p)) --p;
+            if (p >= since && p > lastTested) {
+                st.Side = SearchSide::No;
+                st.ThirdFound = ThirdPair::No;
+            }
+            while (p >= since && !(candidate(p) && offsetAt(p) > d)) --p;
+            if (p >= since) st.J = p + offsetAt(p);
+            return;
+        }
+        from = i + 1;
+        // Its sign and its partner's partner-to-be are known from the list.
+        if (st.Locked[static_cast<std::size_t>(i)] == 1 || offsetAt(i) <= d) continue;
+        if (test(i)) {
+            since = i + 1;
+            lastTested = -1;
+            indexed = detail::indexHolds(st);
+        }
+    }
+    // Without the index, from `from` on.
+    std::array<std::int16_t, kTermSlots> tested;
     for (;;) {
         int count = 0;
         std::int32_t lastAny = -1;     // the last candidate
@@ -215,28 +268,15 @@ void scanCandidates(FigureState& st) {
             tested[static_cast<std::size_t>(count)] = static_cast<std::int16_t>(i);
             count += beyond & ((apart == d) | (apart == n - d));
         }
-        std::int32_t lastTested = -1;
+        lastTested = -1;
         bool moved = false;
-        for (int c = 0; c < count; ++c) {
+        for (int c = 0; c < count && !moved; ++c) {
             const std::int32_t i = tested[static_cast<std::size_t>(c)];
-            st.I = i;
-            st.Side = SearchSide::No;
-            st.ThirdFound = ThirdPair::No;
-            const std::int32_t maxLabel = st.MaxLabel;
-            candidateTest(st, i);
-            lastTested = i;
-            if (st.MaxLabel != maxLabel) {
-                from = i + 1;
-                moved = true;
-                break;
-            }
+            moved = test(i);
+            if (moved) from = i + 1;
         }
         if (moved) continue;
-        if (lastBeyond >= 0) {
-            std::int32_t offset = st.PartnerPos[static_cast<std::size_t>(lastBeyond)] - lastBeyond;
-            if (offset <= 0) offset += n;
-            st.J = lastBeyond + offset;
-        }
+        if (lastBeyond >= 0) st.J = lastBeyond + offsetAt(lastBeyond);
         if (lastAny > lastTested) {
             st.Side = SearchSide::No;
             st.ThirdFound = ThirdPair::No;
@@ -278,7 +318,7 @@ void detail::rule2Pass(FigureState& st, WindowModel& win, bool tableHolds) {
     }
 
     if (d > 1) {
-        scanCandidates(st);
+        scanCandidates(st, indexed);
         st.I = last + 1;
         return;
     }

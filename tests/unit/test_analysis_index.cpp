@@ -40,13 +40,40 @@ bool testedByScanning(const FigureState& st, int i, int d) {
     return false;
 }
 
-// Every distance a pass uses: the count equals the positions tested.
+// Whether the term at i has the sign of the term d ahead, whose partner
+// stands d after or before the partner of the term at i (read from the
+// terms).
+bool sharesAList(const FigureState& st, int i, int d) {
+    const int n = st.CSlen;
+    const auto term = [&](int x) { return st.Terms[static_cast<std::size_t>(((x % n) + n) % n)]; };
+    const auto partner = [&](int x) {
+        for (int y = 0; y < n; ++y)
+            if (term(y) == -term(x)) return y;
+        return -1;
+    };
+    if (static_cast<long long>(term(i)) * term(i + d) <= 0) return false;
+    const int apart = ((partner(i + d) - partner(i)) % n + n) % n;
+    return apart == d || apart == n - d;
+}
+
+// Every distance a pass uses: the count equals the positions tested, and
+// the positions read from the lists, one after the other, are those that
+// share one with the position d ahead.
 void expectCountsTrue(const FigureState& st, const std::string& where) {
     ASSERT_TRUE(detail::indexHolds(st)) << where;
     for (int d = 2; 2 * d + 4 <= st.CSlen; ++d) {
         int tested = 0;
-        for (int i = 0; i < st.CSlen; ++i) tested += testedByScanning(st, i, d);
+        std::vector<int> sharing;
+        for (int i = 0; i < st.CSlen; ++i) {
+            tested += testedByScanning(st, i, d);
+            if (sharesAList(st, i, d)) sharing.push_back(i);
+        }
         ASSERT_EQ(st.IndexCount[static_cast<std::size_t>(d)], tested) << where << " incr " << d;
+        std::vector<int> read;
+        for (int i = detail::nextOnOneList(st, 0, st.LastIdx, d); i <= st.LastIdx;
+             i = detail::nextOnOneList(st, i + 1, st.LastIdx, d))
+            read.push_back(i);
+        ASSERT_EQ(read, sharing) << where << " incr " << d;
     }
 }
 
