@@ -139,14 +139,21 @@ std::int32_t nextOnOneList(const FigureState& st, std::int32_t from, std::int32_
     const std::int16_t* off = st.IndexOffsetKey.data();
     const std::int16_t* sum = st.IndexSumKey.data();
     // Up to n - d the position d ahead is p + d, after it p + d - n.
+    // Four keys at a time: a key equal to the one `shift` on leaves a zero
+    // lane in the exclusive or of the two words.
+    const auto word = [](const std::int16_t* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    const auto zeroLane = [](std::uint64_t x) {
+        return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
+    };
     const auto find = [&](std::int32_t lo, std::int32_t hi, std::int32_t shift) {
-        constexpr std::int32_t kBlock = 16;
         std::int32_t p = lo;
-        for (; p + kBlock <= hi; p += kBlock) {
-            int any = 0;
-            for (std::int32_t k = 0; k < kBlock; ++k)
-                any |= (off[p + k] == off[p + k + shift]) | (sum[p + k] == sum[p + k + shift]);
-            if (any) break;
+        for (; p + 4 <= hi; p += 4) {
+            if (zeroLane(word(off + p) ^ word(off + p + shift)) | zeroLane(word(sum + p) ^ word(sum + p + shift)))
+                break;
         }
         for (; p < hi; ++p)
             if (off[p] == off[p + shift] || sum[p] == sum[p + shift]) return p;
