@@ -135,9 +135,25 @@ bool indexCandidate(const FigureState& st, std::int32_t i, std::int32_t d) {
 }
 
 std::int32_t nextOnOneList(const FigureState& st, std::int32_t from, std::int32_t last, std::int32_t d) {
-    const std::int32_t n = st.IndexLen;
-    const std::int16_t* off = st.IndexOffsetKey.data();
-    const std::int16_t* sum = st.IndexSumKey.data();
+    return nextSharingKey(st.IndexOffsetKey.data(), st.IndexSumKey.data(), st.IndexLen, from, last, d);
+}
+
+void listKeys(const FigureState& st, std::int16_t* offsetKeys, std::int16_t* sumKeys) {
+    const std::int32_t n = st.CSlen;
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t q = st.PartnerPos[at(p)];
+        const std::int32_t sign = st.Terms[at(p)] > 0 ? 1 : 0;
+        std::int32_t offset = q - p;
+        offset += n & (offset >> 31);
+        std::int32_t sum = q + p;
+        sum -= n & -static_cast<std::int32_t>(sum >= n);
+        offsetKeys[p] = static_cast<std::int16_t>(2 * offset + sign);
+        sumKeys[p] = static_cast<std::int16_t>(2 * sum + sign);
+    }
+}
+
+std::int32_t nextSharingKey(const std::int16_t* off, const std::int16_t* sum, std::int32_t n, std::int32_t from,
+                            std::int32_t last, std::int32_t d) {
     // Up to n - d the position d ahead is p + d, after it p + d - n.
     // Four keys at a time: a key equal to the one `shift` on leaves a zero
     // lane in the exclusive or of the two words.

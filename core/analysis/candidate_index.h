@@ -45,6 +45,13 @@ bool indexCandidate(const FigureState& st, std::int32_t i, std::int32_t d);
 // such positions are few.
 std::int32_t nextOnOneList(const FigureState& st, std::int32_t from, std::int32_t last, std::int32_t d);
 
+// The same on list keys kept elsewhere for a figure of n terms, and those
+// keys made from the terms and PartnerPos (which must hold) without an
+// index.
+std::int32_t nextSharingKey(const std::int16_t* offsetKeys, const std::int16_t* sumKeys, std::int32_t n,
+                            std::int32_t from, std::int32_t last, std::int32_t d);
+void listKeys(const FigureState& st, std::int16_t* offsetKeys, std::int16_t* sumKeys);
+
 // Around a Move 3 on the six positions at[] (reduced): forgetMoved takes
 // their pairs out of the counts before the terms change and returns
 // whether the index held; only then is countMoved called once the terms

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "core/analysis/analysis.h"
+#include "core/analysis/candidate_index.h"
 #include "core/analysis/positions.h"
 #include "core/analysis/quiet_passes.h"
 #include "core/analysis/settled.h"
@@ -156,6 +157,10 @@ void settleRest(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
     SearchFields fields(st);
     const SearchFields::Values before = fields.read();
     SearchFields::Values known;
+    // No term changes from here on, so the list keys are made once.
+    std::array<std::int16_t, kTermSlots> offsetKeys, sumKeys;
+    detail::listKeys(st, offsetKeys.data(), sumKeys.data());
+    const detail::ListKeys keys{offsetKeys.data(), sumKeys.data()};
     while (count > 0) {
         const Pass pass = passes[--count];
         fields.mark();
@@ -171,7 +176,7 @@ void settleRest(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
         } else {
             // The partner table holds (noMoveCanApply saw it), and making
             // the candidate index costs more than the few passes made here.
-            detail::rule2Pass(st, win, true);
+            detail::rule2Pass(st, win, &keys);
             quiet.ranInFull();
         }
         if (fields.collect(known)) break;

@@ -29,11 +29,17 @@ namespace detail {
 // What a Rule 2 pass leaves when its index has no candidate at incr
 // (rule2.cpp).
 void untestedPass(FigureState& st);
+// The list keys of every position (see candidate_index.h).
+struct ListKeys {
+    const std::int16_t* offset;
+    const std::int16_t* sum;
+};
+
 // Rule2Search, which makes the partner table and the candidate index when
-// they do not hold. With `tableHolds` (the caller knows that PartnerPos
-// holds the table) it takes the table as it is, makes no index and scans
-// in full.
-void rule2Pass(FigureState& st, WindowModel& win, bool tableHolds);
+// they do not hold. With `given` keys (made from PartnerPos, which the
+// caller knows to hold) it takes the table as it is, makes no index, and
+// finds the positions to test from those keys.
+void rule2Pass(FigureState& st, WindowModel& win, const ListKeys* given);
 // The Rule 1 pass's loop over I from `from` on (rule1.cpp), and the search
 // of Move3FromRule1 for J from `from` on (move3.cpp); with `twiceEach`
 // (every label known to stand exactly twice) the search ends at the first

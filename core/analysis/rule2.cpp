@@ -193,7 +193,7 @@ bool candidateTest(FigureState& st, std::int32_t i) {
 // of its lists with the position incr ahead (nextOnOneList), and the last
 // candidates are found from the end; without it one read of the terms and
 // the partner table finds them all, without a branch on each position.
-void scanCandidates(FigureState& st, bool indexed) {
+void scanCandidates(FigureState& st, const detail::ListKeys* keys) {
     const std::int32_t d = st.incr;
     const std::int32_t n = st.CSlen;
     const std::int32_t last = st.LastIdx;
@@ -216,8 +216,8 @@ void scanCandidates(FigureState& st, bool indexed) {
 
     std::int32_t from = 0;
     std::int32_t since = 0;  // the first position after the last Move 3
-    while (indexed) {
-        const std::int32_t i = detail::nextOnOneList(st, from, last, d);
+    while (keys != nullptr) {
+        const std::int32_t i = detail::nextSharingKey(keys->offset, keys->sum, n, from, last, d);
         if (i > last) {
             // The last candidates, from the end back to the last Move 3.
             const auto candidate = [&](std::int32_t p) {
@@ -242,7 +242,8 @@ void scanCandidates(FigureState& st, bool indexed) {
         if (test(i)) {
             since = i + 1;
             lastTested = -1;
-            indexed = detail::indexHolds(st);
+            // The index's keys follow a Move 3; others do not.
+            if (keys->offset != st.IndexOffsetKey.data() || !detail::indexHolds(st)) keys = nullptr;
         }
     }
     // Without the index, from `from` on.
@@ -287,9 +288,10 @@ void scanCandidates(FigureState& st, bool indexed) {
 
 }  // namespace
 
-void Rule2Search(FigureState& st, WindowModel& win) { detail::rule2Pass(st, win, false); }
+void Rule2Search(FigureState& st, WindowModel& win) { detail::rule2Pass(st, win, nullptr); }
 
-void detail::rule2Pass(FigureState& st, WindowModel& win, bool tableHolds) {
+void detail::rule2Pass(FigureState& st, WindowModel& win, const ListKeys* given) {
+    const bool tableHolds = given != nullptr;
     st.Rule = 2;
     win.setText(Control::Label8, "");
     if (st.incr == 1 && st.CSlen < 4) return;
@@ -318,7 +320,8 @@ void detail::rule2Pass(FigureState& st, WindowModel& win, bool tableHolds) {
     }
 
     if (d > 1) {
-        scanCandidates(st, indexed);
+        const detail::ListKeys own{st.IndexOffsetKey.data(), st.IndexSumKey.data()};
+        scanCandidates(st, indexed ? &own : given);
         st.I = last + 1;
         return;
     }

@@ -4,6 +4,8 @@
 // of long analyses (thousands of Move 3s and cancellations between them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -61,6 +63,15 @@ bool sharesAList(const FigureState& st, int i, int d) {
 // share one with the position d ahead.
 void expectCountsTrue(const FigureState& st, const std::string& where) {
     ASSERT_TRUE(detail::indexHolds(st)) << where;
+    // The keys made without the index are the index's.
+    std::array<std::int16_t, kTermSlots> offsetKeys{}, sumKeys{};
+    FigureState table = st;
+    std::copy_n(st.IndexPartner.begin(), st.CSlen, table.PartnerPos.begin());
+    detail::listKeys(table, offsetKeys.data(), sumKeys.data());
+    for (int p = 0; p < st.CSlen; ++p) {
+        ASSERT_EQ(offsetKeys[static_cast<std::size_t>(p)], st.IndexOffsetKey[static_cast<std::size_t>(p)]) << where;
+        ASSERT_EQ(sumKeys[static_cast<std::size_t>(p)], st.IndexSumKey[static_cast<std::size_t>(p)]) << where;
+    }
     for (int d = 2; 2 * d + 4 <= st.CSlen; ++d) {
         int tested = 0;
         std::vector<int> sharing;
