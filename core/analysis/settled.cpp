@@ -1,5 +1,6 @@
 #include "core/analysis/settled.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -38,26 +39,28 @@ bool noMoveCanApply(const FigureState& st) {
     // of p + 1 and the partner of c, in either order. Pairs that coincide
     // are not ruled out: this only has to miss no triangle a pass could
     // use. Triangles are rare, so whether p closes one is found without a
-    // branch, and only then are the signs looked at.
-    const auto at = [&partner](std::int32_t p) { return partner[static_cast<std::size_t>(p)]; };
-    const auto beside = [n](std::int32_t x, std::int32_t y) {
-        const std::int32_t apart = x - y;
-        return (apart == 1) | (apart == -1) | (apart == n - 1) | (apart == 1 - n);
-    };
+    // branch, and only then are the signs looked at. around[x + 1] is the
+    // partner of the term at x, for x from -1 to n round the sequence.
+    std::array<std::int32_t, kTermSlots + 2> around;
+    around[0] = partner[static_cast<std::size_t>(n - 1)];
+    std::copy_n(partner.begin(), n, around.begin() + 1);
+    around[static_cast<std::size_t>(n) + 1] = partner[0];
     const auto same = [&st](std::int32_t a, std::int32_t b) {
         return sameSign(st.Terms[static_cast<std::size_t>(a)], st.Terms[static_cast<std::size_t>(b)]);
     };
     for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t a = around[static_cast<std::size_t>(p) + 1];
+        const std::int32_t b = around[static_cast<std::size_t>(p) + 2];
+        const std::int32_t bAfter = b + 1 == n ? 0 : b + 1;
+        const std::int32_t bBefore = b == 0 ? n - 1 : b - 1;
+        const std::int32_t x = around[static_cast<std::size_t>(a)];      // partner of a - 1
+        const std::int32_t y = around[static_cast<std::size_t>(a) + 2];  // partner of a + 1
+        if (!((x == bAfter) | (x == bBefore) | (y == bAfter) | (y == bBefore))) continue;
         const std::int32_t p1 = p + 1 == n ? 0 : p + 1;
-        const std::int32_t a = at(p);
-        const std::int32_t b = at(p1);
-        const std::int32_t before = a == 0 ? n - 1 : a - 1;
-        const std::int32_t after = a + 1 == n ? 0 : a + 1;
-        if (!(beside(at(before), b) | beside(at(after), b))) continue;
-        for (const std::int32_t c : {before, after}) {
-            const std::int32_t cc = at(c);
-            if (beside(cc, b) && (same(p, p1) || same(a, c) || same(b, cc))) return false;
-        }
+        const std::int32_t aBefore = a == 0 ? n - 1 : a - 1;
+        const std::int32_t aAfter = a + 1 == n ? 0 : a + 1;
+        if ((x == bAfter || x == bBefore) && (same(p, p1) || same(a, aBefore) || same(b, x))) return false;
+        if ((y == bAfter || y == bBefore) && (same(p, p1) || same(a, aAfter) || same(b, y))) return false;
     }
     return true;
 }
