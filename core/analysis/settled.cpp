@@ -13,8 +13,8 @@ bool noMoveCanApply(const FigureState& st) {
     if (n < 8 || n > kMaxTerms) return false;
     // PartnerPos, as the cancelling passes left it, must pair every
     // position with another holding the negated term, and no two pairs may
-    // share a label: then each label stands exactly twice, with opposite
-    // signs.
+    // share a label (one bit a label, set from each pair's first position):
+    // then each label stands exactly twice, with opposite signs.
     const auto& partner = st.PartnerPos;
     std::array<std::uint64_t, kLabelSlots / 64> seen{};
     bool bad = false;
@@ -26,11 +26,12 @@ bool noMoveCanApply(const FigureState& st) {
             return false;
         bad |= (q == p) | (partner[static_cast<std::size_t>(q)] != p) |
                !partners(st.Terms[static_cast<std::size_t>(q)], t);
-        // Each pair once, from its first position.
-        const std::uint64_t bit = static_cast<std::uint64_t>(p < q) << (label & 63);
-        auto& word = seen[static_cast<std::size_t>(label >> 6)];
-        bad |= (word & bit) != 0;
-        word |= bit;
+        if (p < q) {
+            auto& word = seen[static_cast<std::size_t>(label >> 6)];
+            const std::uint64_t bit = std::uint64_t{1} << (label & 63);
+            bad |= (word & bit) != 0;
+            word |= bit;
+        }
     }
     if (bad) return false;
 
