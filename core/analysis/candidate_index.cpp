@@ -162,13 +162,11 @@ std::int32_t nextSharingKey(const std::int16_t* off, const std::int16_t* sum, st
         std::memcpy(&w, at, sizeof w);
         return w;
     };
-    const auto zeroLane = [](std::uint64_t x) {
-        return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
-    };
+    const auto zeroLane = [](std::uint64_t x) { return (x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL; };
     const auto find = [&](std::int32_t lo, std::int32_t hi, std::int32_t shift) {
         std::int32_t p = lo;
         for (; p + 4 <= hi; p += 4) {
-            if (zeroLane(word(off + p) ^ word(off + p + shift)) | zeroLane(word(sum + p) ^ word(sum + p + shift)))
+            if ((zeroLane(word(off + p) ^ word(off + p + shift)) | zeroLane(word(sum + p) ^ word(sum + p + shift))) != 0)
                 break;
         }
         for (; p < hi; ++p)

@@ -24,8 +24,8 @@ bool noMoveCanApply(const FigureState& st) {
         const std::int32_t label = t < 0 ? -t : t;
         if (static_cast<std::uint32_t>(q) >= static_cast<std::uint32_t>(n) || label <= 0 || label >= kLabelSlots)
             return false;
-        bad |= (q == p) | (partner[static_cast<std::size_t>(q)] != p) |
-               !partners(st.Terms[static_cast<std::size_t>(q)], t);
+        const bool opposite = partners(st.Terms[static_cast<std::size_t>(q)], t);
+        bad |= (q == p) | (partner[static_cast<std::size_t>(q)] != p) | !opposite;
         if (p < q) {
             auto& word = seen[static_cast<std::size_t>(label >> 6)];
             const std::uint64_t bit = std::uint64_t{1} << (label & 63);
