@@ -190,7 +190,7 @@ bool candidateTest(FigureState& st, std::int32_t i) {
 // Move 3 the positions after it are looked at again.
 //
 // With the candidate index the positions to test are those that share one
-// of its lists with the position incr ahead (nextOnOneList), and the last
+// of its lists with the position incr ahead (nextSharingKey), and the last
 // candidates are found from the end; without it one read of the terms and
 // the partner table finds them all, without a branch on each position.
 void scanCandidates(FigureState& st, const detail::ListKeys* keys) {
