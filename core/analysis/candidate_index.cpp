@@ -11,20 +11,29 @@ constexpr std::int16_t kNone = -1;
 
 inline std::size_t at(std::int32_t p) { return static_cast<std::size_t>(p); }
 
-// The partner offset and partner sum of position p, both reduced modulo n.
+// The partner offset and partner sum of a position p whose partner stands
+// at q, both reduced modulo n; and a list key: one of those with the sign
+// of p's term, since only positions whose terms have one sign are ever
+// paired.
+inline std::int32_t offsetBetween(std::int32_t q, std::int32_t p, std::int32_t n) {
+    const std::int32_t k = q - p;
+    return k < 0 ? k + n : k;
+}
+inline std::int32_t sumBetween(std::int32_t q, std::int32_t p, std::int32_t n) {
+    const std::int32_t k = q + p;
+    return k >= n ? k - n : k;
+}
+inline std::int32_t listKey(std::int32_t value, std::int32_t term) { return 2 * value + (term > 0 ? 1 : 0); }
+
+// The same for position p by the index's partners.
 inline std::int32_t offsetOf(const FigureState& st, std::int32_t p) {
-    const std::int32_t k = st.IndexPartner[at(p)] - p;
-    return k < 0 ? k + st.IndexLen : k;
+    return offsetBetween(st.IndexPartner[at(p)], p, st.IndexLen);
 }
 inline std::int32_t sumOf(const FigureState& st, std::int32_t p) {
-    const std::int32_t k = st.IndexPartner[at(p)] + p;
-    return k >= st.IndexLen ? k - st.IndexLen : k;
+    return sumBetween(st.IndexPartner[at(p)], p, st.IndexLen);
 }
-// The list keys of position p: each of those with the sign of its term,
-// since only positions whose terms have one sign are ever paired.
-inline std::int32_t signOf(const FigureState& st, std::int32_t p) { return st.Terms[at(p)] > 0 ? 1 : 0; }
-inline std::int32_t offsetKey(const FigureState& st, std::int32_t p) { return 2 * offsetOf(st, p) + signOf(st, p); }
-inline std::int32_t sumKey(const FigureState& st, std::int32_t p) { return 2 * sumOf(st, p) + signOf(st, p); }
+inline std::int32_t offsetKey(const FigureState& st, std::int32_t p) { return listKey(offsetOf(st, p), st.Terms[at(p)]); }
+inline std::int32_t sumKey(const FigureState& st, std::int32_t p) { return listKey(sumOf(st, p), st.Terms[at(p)]); }
 
 using Heads = std::array<std::int16_t, 2 * kTermSlots>;
 using Links = std::array<std::int16_t, kTermSlots>;
@@ -142,13 +151,8 @@ void listKeys(const FigureState& st, std::int16_t* offsetKeys, std::int16_t* sum
     const std::int32_t n = st.CSlen;
     for (std::int32_t p = 0; p < n; ++p) {
         const std::int32_t q = st.PartnerPos[at(p)];
-        const std::int32_t sign = st.Terms[at(p)] > 0 ? 1 : 0;
-        std::int32_t offset = q - p;
-        offset += n & (offset >> 31);
-        std::int32_t sum = q + p;
-        sum -= n & -static_cast<std::int32_t>(sum >= n);
-        offsetKeys[p] = static_cast<std::int16_t>(2 * offset + sign);
-        sumKeys[p] = static_cast<std::int16_t>(2 * sum + sign);
+        offsetKeys[p] = static_cast<std::int16_t>(listKey(offsetBetween(q, p, n), st.Terms[at(p)]));
+        sumKeys[p] = static_cast<std::int16_t>(listKey(sumBetween(q, p, n), st.Terms[at(p)]));
     }
 }
 

@@ -25,6 +25,13 @@ namespace {
 
 enum class Next { CycleA, CycleB, Finish };
 
+// Whether a cycle's scan goes on to distance incr: cycle A's Rule 1 scan
+// while incr <= CSlen - 3, cycle B's Rule 2 scan while incr <= (CSlen - 4)
+// / 2 taken in floating point, which for whole numbers is the same as
+// 2 * incr <= CSlen - 4.
+bool rule1ScanGoesOn(std::int32_t incr, std::int32_t len) { return incr <= len - 3; }
+bool rule2ScanGoesOn(std::int32_t incr, std::int32_t len) { return 2 * incr <= len - 4; }
+
 // The analysis stops after a Move 3 pass once the repetition guard has
 // fired or the attempt limit has been reached.
 bool stopped(const FigureState& st) { return st.RepeatSeen == 1 || st.LimitReached == 1; }
@@ -144,14 +151,14 @@ void settleRest(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
     do {
         passes[count++] = {1, static_cast<std::int16_t>(incr)};
         incr += 2;
-    } while (incr <= st.CSlen - 3);
+    } while (rule1ScanGoesOn(incr, st.CSlen));
     passes[count++] = {1, 1};
     passes[count++] = {2, 1};
     incr = 2;
     do {
         passes[count++] = {2, static_cast<std::int16_t>(incr)};
         incr += 1;
-    } while (2 * incr <= st.CSlen - 4);
+    } while (rule2ScanGoesOn(incr, st.CSlen));
     const std::int32_t finalIncr = incr;
 
     SearchFields fields(st);
@@ -224,7 +231,7 @@ Next cycleA(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int& 
                 break;
             }
             st.incr += 2;
-        } while (st.incr <= st.CSlen - 3);
+        } while (rule1ScanGoesOn(st.incr, st.CSlen));
         if (restart) continue;
 
         return rule2Moved == 1 ? Next::CycleB : Next::Finish;
@@ -254,9 +261,7 @@ Next cycleB(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int r
                 break;
             }
             st.incr += 1;
-            // The bound is (CSlen - 4) / 2 taken in floating point, which
-            // for whole numbers is the same as 2 * incr <= CSlen - 4.
-        } while (2 * st.incr <= st.CSlen - 4);
+        } while (rule2ScanGoesOn(st.incr, st.CSlen));
         if (restart) continue;
 
         return rule1Moved == 1 ? Next::CycleA : Next::Finish;

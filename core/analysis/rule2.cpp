@@ -92,37 +92,47 @@ void BuildPartnerTable(FigureState& st) {
     }
 }
 
+namespace {
+
+// What the candidates after the last test of a pass at incr > 1 leave,
+// looked for from the end back to `since` (the first position after the
+// pass's last Move 3, which changed the terms). A candidate's term has the
+// sign of the term incr ahead and is not locked. The last candidate, when
+// it stands after `lastTested`, leaves the search side and the third pair
+// at No; the last candidate whose partner stands beyond incr leaves J at
+// that partner.
+void leaveLastCandidates(FigureState& st, std::int32_t since, std::int32_t lastTested) {
+    const std::int32_t d = st.incr;
+    const std::int32_t n = st.CSlen;
+    const auto candidate = [&](std::int32_t p) {
+        const std::int32_t ahead = p + d < n ? p + d : p + d - n;
+        return detail::sameSign(st.Terms[static_cast<std::size_t>(p)], st.Terms[static_cast<std::size_t>(ahead)]) &&
+               st.Locked[static_cast<std::size_t>(p)] != 1;
+    };
+    const auto offsetAt = [&](std::int32_t p) {
+        std::int32_t offset = st.PartnerPos[static_cast<std::size_t>(p)] - p;
+        if (offset <= 0) offset += n;
+        return offset;
+    };
+    std::int32_t p = st.LastIdx;
+    while (p >= since && !candidate(p)) --p;
+    if (p >= since && p > lastTested) {
+        st.Side = SearchSide::No;
+        st.ThirdFound = ThirdPair::No;
+    }
+    while (p >= since && !(candidate(p) && offsetAt(p) > d)) --p;
+    if (p >= since) st.J = p + offsetAt(p);
+}
+
+}  // namespace
+
 namespace detail {
 
 // A pass at distance incr > 1 in which no position is a candidate of the
 // index: no candidate test is made, so what it leaves is what the last
-// positions leave. The last position whose term has the sign of the term
-// incr ahead leaves the search side and the third pair at No, and the last
-// such position whose partner stands more than incr ahead leaves J at that
-// partner. With the pass flags cleared no position is locked.
+// candidates leave (with the pass flags cleared no position is locked).
 void untestedPass(FigureState& st) {
-    const std::int32_t d = st.incr;
-    const std::int32_t n = st.CSlen;
-    const auto sameSignAhead = [&](std::int32_t i) {
-        return static_cast<std::int64_t>(st.Terms[static_cast<std::size_t>(i)]) *
-                   st.Terms[static_cast<std::size_t>(detail::wrap(i + d, n))] >
-               0;
-    };
-    std::int32_t i = st.LastIdx;
-    while (i >= 0 && !sameSignAhead(i)) --i;
-    if (i >= 0) {
-        st.Side = SearchSide::No;
-        st.ThirdFound = ThirdPair::No;
-    }
-    for (; i >= 0; --i) {
-        if (!sameSignAhead(i)) continue;
-        std::int32_t offset = st.PartnerPos[static_cast<std::size_t>(i)] - i;
-        if (offset <= 0) offset += n;
-        if (offset > d) {
-            st.J = i + offset;
-            break;
-        }
-    }
+    leaveLastCandidates(st, 0, -1);
     st.I = st.LastIdx + 1;
 }
 
@@ -219,21 +229,7 @@ void scanCandidates(FigureState& st, const detail::ListKeys* keys) {
     while (keys != nullptr) {
         const std::int32_t i = detail::nextSharingKey(keys->offset, keys->sum, n, from, last, d);
         if (i > last) {
-            // The last candidates, from the end back to the last Move 3.
-            const auto candidate = [&](std::int32_t p) {
-                const std::int32_t ahead = p + d < n ? p + d : p + d - n;
-                return detail::sameSign(st.Terms[static_cast<std::size_t>(p)],
-                                        st.Terms[static_cast<std::size_t>(ahead)]) &&
-                       st.Locked[static_cast<std::size_t>(p)] != 1;
-            };
-            std::int32_t p = last;
-            while (p >= since && !candidate(p)) --p;
-            if (p >= since && p > lastTested) {
-                st.Side = SearchSide::No;
-                st.ThirdFound = ThirdPair::No;
-            }
-            while (p >= since && !(candidate(p) && offsetAt(p) > d)) --p;
-            if (p >= since) st.J = p + offsetAt(p);
+            leaveLastCandidates(st, since, lastTested);
             return;
         }
         from = i + 1;
