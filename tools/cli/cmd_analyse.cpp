@@ -613,12 +613,17 @@ std::vector<Worker> startWorkers(int count, Body body) {
     return workers;
 }
 
-// Closes the workers' pipes, which ends them, and waits for them.
+// Closes a worker's pipes, which ends it.
+void closePipes(Worker& w) {
+    if (w.tasks >= 0) ::close(w.tasks);
+    if (w.results >= 0) ::close(w.results);
+    w.tasks = w.results = -1;
+}
+
+// Ends the workers and waits for them.
 void endWorkers(std::vector<Worker>& workers) {
     for (Worker& w : workers) {
-        if (w.tasks >= 0) ::close(w.tasks);
-        if (w.results >= 0) ::close(w.results);
-        w.tasks = w.results = -1;
+        closePipes(w);
         int status = 0;
         while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -642,15 +647,10 @@ void coordinate(std::vector<Worker>& workers, const Inputs& in, const Options& o
     bool writing = false;         // a worker is writing run nextWrite
     std::size_t done = 0;
 
-    auto closeWorker = [](Worker& w) {
-        if (w.tasks >= 0) ::close(w.tasks);
-        if (w.results >= 0) ::close(w.results);
-        w.tasks = w.results = -1;
-    };
     // A worker that is gone: its runs not yet written are done here.
     auto lose = [&](int index) {
         Worker& w = workers[static_cast<std::size_t>(index)];
-        closeWorker(w);
+        closePipes(w);
         w.inHand = 0;
         for (std::size_t k = nextWrite; k < nextRun; ++k)
             if (runs[k].worker == index) {
