@@ -115,28 +115,37 @@ private:
     int column(double x) const { return cellOf((x - x0_) / cellW_, columns_); }
     int row(double y) const { return cellOf((y - y0_) / cellH_, rows_); }
 
-    // Calls f on each entry in the cells that the extent of segment pq
-    // meets, until f returns true.
+    // Calls f on the index of each cell that the extent of segment pq
+    // meets, until f returns true; returns whether it did.
     template <typename F>
-    void visit(Point p, Point q, F f) const {
+    bool eachCell(Point p, Point q, F f) const {
         const int c0 = column(std::min(p.x, q.x)), c1 = column(std::max(p.x, q.x));
         const int r0 = row(std::min(p.y, q.y)), r1 = row(std::max(p.y, q.y));
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
-                for (const Entry& e : cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)])
-                    if (f(e)) return;
+                if (f(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)))
+                    return true;
+        return false;
+    }
+
+    // Calls f on each entry in the cells that the extent of segment pq
+    // meets, until f returns true.
+    template <typename F>
+    void visit(Point p, Point q, F f) const {
+        eachCell(p, q, [&](std::size_t cell) {
+            for (const Entry& e : cells_[cell])
+                if (f(e)) return true;
+            return false;
+        });
     }
 
     void file(std::size_t i) {
         const auto& a = lines_[i];
-        for (std::size_t s = 0; s + 1 < a.size(); ++s) {
-            const int c0 = column(std::min(a[s].x, a[s + 1].x)), c1 = column(std::max(a[s].x, a[s + 1].x));
-            const int r0 = row(std::min(a[s].y, a[s + 1].y)), r1 = row(std::max(a[s].y, a[s + 1].y));
-            for (int r = r0; r <= r1; ++r)
-                for (int c = c0; c <= c1; ++c)
-                    cells_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)]
-                        .push_back({i, s, version_[i]});
-        }
+        for (std::size_t s = 0; s + 1 < a.size(); ++s)
+            eachCell(a[s], a[s + 1], [&](std::size_t cell) {
+                cells_[cell].push_back({i, s, version_[i]});
+                return false;
+            });
     }
 
     const std::vector<std::vector<Point>>& lines_;
