@@ -215,10 +215,29 @@ std::string write(const Table& table) {
 
 std::optional<CollectionColumns> collectionColumns(const Table& table, Error& error) {
     std::optional<std::size_t> name, sequence;
+    // The character column at which header field k starts, as the header
+    // is written.
+    const auto columnOf = [&table](std::size_t k) {
+        int column = 1;
+        for (std::size_t c = 0; c < k; ++c) {
+            for (const char ch : field(table.header[c]))
+                if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++column;
+            ++column;  // the comma
+        }
+        return column;
+    };
     for (std::size_t k = 0; k < table.header.size(); ++k) {
         const std::string h = lower(table.header[k]);
-        if (h == "name" && !name) name = k;
-        if (h == "sequence" && !sequence) sequence = k;
+        if (h != "name" && h != "sequence") continue;
+        std::optional<std::size_t>& slot = h == "name" ? name : sequence;
+        if (slot) {
+            // Which of two would be the figures' is anybody's guess.
+            error.line = 1;
+            error.column = columnOf(k);
+            error.message = "the header row has a second \"" + h + "\" column: rename or remove one of them";
+            return std::nullopt;
+        }
+        slot = k;
     }
     if (name && sequence) return CollectionColumns{*name, *sequence};
     error.line = 1;

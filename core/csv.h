@@ -5,7 +5,7 @@
 // remembered; lines with nothing on them are skipped.
 //
 // Collections: a table whose header has the columns `name` and `sequence`
-// (any case; the first of each counts); every other column is kept as it is
+// (any case; a header with two of either is refused); every other column is kept as it is
 // and where it is.
 #pragma once
 
@@ -53,7 +53,8 @@ struct CollectionColumns {
     std::size_t sequence = 0;
 };
 // Finds `name` and `sequence`; nullopt with an error at line 1 naming the
-// missing column(s).
+// missing column(s), or at the line and column of a second `name` or
+// `sequence` column.
 std::optional<CollectionColumns> collectionColumns(const Table& table, Error& error);
 
 }  // namespace cw::csv

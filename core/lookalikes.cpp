@@ -1,9 +1,15 @@
+// Look-alikes: the reading of the marked input, the core weaves decided by
+// the moves and the determinant, and the tally with the verdicts (see
+// lookalikes.h).
 #include "core/lookalikes.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <mutex>
+#include <numeric>
 #include <unordered_map>
 
 #include "core/analysis/analysis.h"
@@ -40,6 +46,95 @@ std::variant<FigureState, std::string> checked(const std::vector<int>& terms) {
                std::to_string(terms.size()) + " terms";
     return st;
 }
+
+// Check Input's message on `text` (empty when it takes it).
+std::string checkInputRefusal(const std::string& text) {
+    PlainModel win;
+    FigureState st;
+    st.TraceMode = "no";
+    win.setText(Control::Inputpanel, text);
+    Button1Click(st, win);
+    if (st.CSlen != 0 && win.label8Color() != kRed) return {};
+    std::string message = win.text(Control::Label8);
+    return message.empty() ? std::string("Check Input refuses \"") + text + "\"" : message;
+}
+
+// Check Input reads a term as a minus sign and at most three digits.
+constexpr std::size_t kLabelDigits = 3;
+
+// A 128-bit digest of a diagram's design code: two 64-bit hashes with
+// different seeds, each word mixed as splitmix64 mixes.
+struct Digest {
+    std::uint64_t a = 0, b = 0;
+    bool operator==(const Digest&) const = default;
+};
+
+std::uint64_t mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+Digest digest(std::string_view text) {
+    Digest d{0x9e3779b97f4a7c15ULL ^ text.size(), 0xd1b54a32d192ed03ULL + text.size()};
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text.data() + i, 8);
+        d.a = mix(d.a ^ w);
+        d.b = mix(d.b + w * 0xff51afd7ed558ccdULL);
+    }
+    std::uint64_t w = 0;
+    if (i < text.size()) std::memcpy(&w, text.data() + i, text.size() - i);
+    d.a = mix(d.a ^ w ^ 0x1);
+    d.b = mix(d.b + w * 0xff51afd7ed558ccdULL + 0x2);
+    return d;
+}
+
+// The distinct diagrams of a run: a digest, the first core weave that left
+// it and whether the determinant proves it knotted, numbered 0, 1, ... in
+// order of insertion; an open-addressed table of numbers finds them.
+class DiagramTable {
+public:
+    struct Record {
+        Digest key;
+        std::uint32_t weave = 0;
+        bool determinantKnotted = false;
+    };
+
+    // The number of `key`, added when new; keeps the smaller of the weaves.
+    std::uint32_t insert(const Digest& key, std::uint32_t weave, bool determinantKnotted) {
+        if ((records_.size() + 1) * 2 > slots_.size()) grow();
+        std::size_t at = static_cast<std::size_t>(key.a) & (slots_.size() - 1);
+        while (slots_[at] != 0) {
+            Record& r = records_[slots_[at] - 1];
+            if (r.key == key) {
+                r.weave = std::min(r.weave, weave);
+                return slots_[at] - 1;
+            }
+            at = (at + 1) & (slots_.size() - 1);
+        }
+        records_.push_back({key, weave, determinantKnotted});
+        slots_[at] = static_cast<std::uint32_t>(records_.size());
+        return slots_[at] - 1;
+    }
+    std::size_t size() const { return records_.size(); }
+    const Record& operator[](std::size_t id) const { return records_[id]; }
+
+private:
+    void grow() {
+        std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
+        for (std::uint32_t id = 0; id < records_.size(); ++id) {
+            std::size_t at = static_cast<std::size_t>(records_[id].key.a) & (slots.size() - 1);
+            while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);
+            slots[at] = id + 1;
+        }
+        slots_ = std::move(slots);
+    }
+
+    std::vector<std::uint32_t> slots_;  // 0: empty, else number + 1
+    std::vector<Record> records_;
+};
 
 // Drops crossings whose two places are side by side, again and again.
 // Returns the labels dropped.
@@ -126,6 +221,26 @@ std::vector<int> LookalikeProblem::weaveTerms(std::uint64_t bits) const {
     return t;
 }
 
+void LookalikeProblem::appendWeaveText(std::uint64_t bits, std::string& out) const {
+    out += textPieces_[0];
+    for (std::size_t i = 0; i < textSlots_.size(); ++i) {
+        const TextSlot& slot = textSlots_[i];
+        if (slot.under != static_cast<bool>((bits >> slot.unknown) & 1)) out += '-';
+        out += slot.label;
+        out += textPieces_[i + 1];
+    }
+}
+
+std::uint64_t LookalikeProblem::weaveAtTextRank(std::uint64_t rank) const {
+    // The first place in sequence order is the most significant; a 0 there
+    // is the smaller text, "-n": the crossing reversed from over as written.
+    const std::size_t k = textOrder_.size();
+    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < k; ++j)
+        if (!((rank >> (k - 1 - j)) & 1)) bits |= std::uint64_t{1} << textOrder_[j];
+    return bits;
+}
+
 void LookalikeProblem::forEachFullWeave(std::uint64_t w, const std::function<void(std::uint64_t)>& fn) const {
     auto expand = [&](std::uint64_t coreBits) {
         std::uint64_t base = 0;
@@ -164,10 +279,14 @@ std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view t
             tok.under = true;
             digits.remove_prefix(1);
         }
-        const bool allDigits = !digits.empty() && digits.size() <= 9 &&
-                               std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; });
-        if (allDigits) std::from_chars(digits.data(), digits.data() + digits.size(), tok.label);
-        if (!allDigits || tok.label <= 0) return "Not a term: \"" + std::string(word) + "\"";
+        const bool allDigits = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                              [](char d) { return d >= '0' && d <= '9'; });
+        if (!allDigits) return "Not a term: \"" + std::string(word) + "\"";
+        // As Check Input reads it: at most three digits, leading zeros
+        // counted; its own message for more.
+        if (digits.size() > kLabelDigits) return checkInputRefusal((tok.under ? "-" : "") + std::string(digits));
+        std::from_chars(digits.data(), digits.data() + digits.size(), tok.label);
+        if (tok.label <= 0) return "Not a term: \"" + std::string(word) + "\"";
         tokens.push_back(tok);
         i = j;
     }
@@ -205,6 +324,32 @@ std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view t
         pr.secondPos_.push_back(static_cast<int>(at[1]));
     }
 
+    // The text: fixed pieces between the unknown crossings' places.
+    pr.textOrder_.resize(pr.unknown_.size());
+    std::iota(pr.textOrder_.begin(), pr.textOrder_.end(), 0);
+    std::sort(pr.textOrder_.begin(), pr.textOrder_.end(),
+              [&pr](int x, int y) { return pr.firstPos_[static_cast<std::size_t>(x)] < pr.firstPos_[static_cast<std::size_t>(y)]; });
+    {
+        std::vector<int> unknownAt(pr.terms_.size(), -1);
+        for (std::size_t u = 0; u < pr.unknown_.size(); ++u) {
+            unknownAt[static_cast<std::size_t>(pr.firstPos_[u])] = static_cast<int>(u);
+            unknownAt[static_cast<std::size_t>(pr.secondPos_[u])] = static_cast<int>(u);
+        }
+        std::string piece;
+        for (std::size_t p = 0; p < pr.terms_.size(); ++p) {
+            if (p) piece += ' ';
+            const int t = pr.terms_[p];
+            if (unknownAt[p] < 0) {
+                piece += std::to_string(t);
+                continue;
+            }
+            pr.textPieces_.push_back(std::move(piece));
+            piece.clear();
+            pr.textSlots_.push_back({unknownAt[p], t < 0, std::to_string(std::abs(t))});
+        }
+        pr.textPieces_.push_back(std::move(piece));
+    }
+
     // The core: the sequence without its kinks, relabelled 1, 2, ...
     std::vector<int> core = pr.terms_;
     const std::vector<int> dropped = dropKinks(core);
@@ -237,6 +382,29 @@ std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view t
 
 class LookalikeRangeDecider {
 public:
+    // Runs the moves on core weave `w`; false when they unravel it, else
+    // true with `st` holding what they left (its first CSlen terms).
+    static bool leftByMoves(const LookalikeProblem& pr, std::uint64_t w, FigureState& st) {
+        st = *pr.core_;
+        for (std::size_t j = 0; j < pr.coreUnknown_.size(); ++j) {
+            if (!((w >> j) & 1)) continue;
+            auto& a = st.Terms[static_cast<std::size_t>(pr.corePos1_[j])];
+            auto& b = st.Terms[static_cast<std::size_t>(pr.corePos2_[j])];
+            a = -a;
+            b = -b;
+        }
+        PlainModel win;
+        Button2Click(st, win);
+        return !(unravels(win) || st.CSlen == 0);
+    }
+
+    // What the moves leave of core weave `w`, which they do not unravel.
+    static std::vector<int> leftTerms(const LookalikeProblem& pr, std::uint64_t w) {
+        FigureState st;
+        if (!pr.core_ || !leftByMoves(pr, w, st)) return {};
+        return std::vector<int>(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+    }
+
     static RangeOutcome run(const LookalikeProblem& pr, std::uint64_t begin, std::uint64_t end,
                             const std::atomic<bool>* cancel) {
         RangeOutcome out;
@@ -253,17 +421,7 @@ public:
         FigureState st;
         for (std::uint64_t w = begin; w < end; ++w) {
             if (cancel && (w & 63) == 0 && cancel->load(std::memory_order_relaxed)) break;
-            st = *pr.core_;
-            for (std::size_t j = 0; j < pr.coreUnknown_.size(); ++j) {
-                if (!((w >> j) & 1)) continue;
-                auto& a = st.Terms[static_cast<std::size_t>(pr.corePos1_[j])];
-                auto& b = st.Terms[static_cast<std::size_t>(pr.corePos2_[j])];
-                a = -a;
-                b = -b;
-            }
-            PlainModel win;
-            Button2Click(st, win);
-            if (unravels(win) || st.CSlen == 0) {
+            if (!leftByMoves(pr, w, st)) {
                 out.weave.push_back(0);
                 continue;
             }
@@ -296,6 +454,7 @@ RangeOutcome decideRange(const LookalikeProblem& problem, std::uint64_t begin, s
 }
 
 LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptions& options) {
+    static_assert(kMaxUnknownCrossings < 32, "a core weave's number fits 32 bits");
     const std::uint64_t total = pr.coreWeaves();
     const std::uint64_t chunk = std::max<std::uint64_t>(1, options.chunk);
     const std::size_t tasks = static_cast<std::size_t>((total + chunk - 1) / chunk);
@@ -306,36 +465,51 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
     LookalikeSummary& sum = result.summary;
     sum.unknown = pr.unknownCount();
     sum.weaves = pr.weaveCount();
+    result.lookalikeSet = LookalikeSet(pr.weaveCount());
+    auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+    // Tells `found` of the full weaves of core weave `w`.
+    auto tell = [&](std::uint64_t w) {
+        pr.forEachFullWeave(w, [&](std::uint64_t b) {
+            if (!cancelled()) options.found(b);
+        });
+    };
 
-    // Shared between the tasks.
+    // Per core weave: not reached yet, unravelled by the moves, or 1 + the
+    // number of the diagram the moves left. Shared between the tasks.
+    constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::uint32_t kUnravelled = 0;
     std::mutex lock;
-    std::vector<std::uint32_t> outcome(static_cast<std::size_t>(total), 0);
-    std::vector<char> reached(static_cast<std::size_t>(total), 0);
-    std::unordered_map<std::string, std::uint32_t> ids;
-    std::vector<RangeOutcome::Diagram> diagrams;
+    std::vector<std::uint32_t> outcome(static_cast<std::size_t>(total), kUnreached);
+    DiagramTable diagrams;
 
     auto task = [&](std::size_t index) {
-        if (options.cancel && options.cancel->load()) return;
+        if (cancelled()) return;
         const std::uint64_t begin = index * chunk;
         const std::uint64_t end = std::min(total, begin + chunk);
-        RangeOutcome r = decideRange(pr, begin, end, options.cancel);
+        const RangeOutcome r = decideRange(pr, begin, end, options.cancel);
+        // The digest and the first weave of each diagram of the range, before
+        // taking the lock.
+        std::vector<Digest> keys(r.diagrams.size());
+        std::vector<std::uint32_t> first(r.diagrams.size(), kUnreached);
+        for (std::size_t d = 0; d < r.diagrams.size(); ++d) keys[d] = digest(r.diagrams[d].key);
+        for (std::size_t i = 0; i < r.weave.size(); ++i)
+            if (r.weave[i] != 0 && first[r.weave[i] - 1] == kUnreached)
+                first[r.weave[i] - 1] = static_cast<std::uint32_t>(begin + i);
         std::vector<std::uint64_t> fresh;
         std::lock_guard<std::mutex> guard(lock);
         std::vector<std::uint32_t> global(r.diagrams.size());
-        for (std::size_t d = 0; d < r.diagrams.size(); ++d) {
-            auto [it, added] = ids.try_emplace(r.diagrams[d].key, static_cast<std::uint32_t>(diagrams.size()));
-            if (added) diagrams.push_back(std::move(r.diagrams[d]));
-            global[d] = it->second;
-        }
+        for (std::size_t d = 0; d < r.diagrams.size(); ++d)
+            global[d] = diagrams.insert(keys[d], first[d], r.diagrams[d].determinantKnotted);
         for (std::size_t i = 0; i < r.weave.size(); ++i) {
             const std::uint64_t w = begin + i;
-            reached[static_cast<std::size_t>(w)] = 1;
             sum.done += perCore;
             if (r.weave[i] == 0) {
-                outcome[static_cast<std::size_t>(w)] = 0;
+                outcome[static_cast<std::size_t>(w)] = kUnravelled;
                 sum.byMoves += perCore;
                 sum.unknots += perCore;
-                if (options.progress) pr.forEachFullWeave(w, [&](std::uint64_t b) { fresh.push_back(b); });
+                if (options.progress && options.listLookalikes)
+                    pr.forEachFullWeave(w, [&](std::uint64_t b) { fresh.push_back(b); });
+                if (options.found) tell(w);
             } else {
                 const std::uint32_t g = global[r.weave[i] - 1];
                 outcome[static_cast<std::size_t>(w)] = g + 1;
@@ -350,21 +524,34 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
         for (std::size_t t = 0; t < tasks; ++t) task(t);
     }
 
-    // The diagrams the moves left: names and what is still open.
-    std::vector<WeaveVerdict> verdicts(diagrams.size());
-    std::vector<std::size_t> ask;
+    // The diagrams the moves left: names and what is still open. A verdict
+    // is kept as a small number: kOpen, kUnknot, or kNamed + the index of
+    // the knot's name in `names` ("unnamed" for a knot without one).
+    constexpr std::uint32_t kOpen = 0, kUnknot = 1, kNamed = 2;
+    std::vector<std::string> names;
+    std::map<std::string, std::uint32_t> nameIndex;
+    auto knotCode = [&](const std::string& name) {
+        const std::string shown = name.empty() ? std::string("unnamed") : name;
+        const auto [it, added] = nameIndex.try_emplace(shown, static_cast<std::uint32_t>(names.size()));
+        if (added) names.push_back(shown);
+        return kNamed + it->second;
+    };
+    std::vector<std::uint32_t> verdicts(diagrams.size(), kOpen);
+    std::vector<std::uint32_t> ask;
     const bool haveVerdict = static_cast<bool>(options.verdict) || static_cast<bool>(options.verdictFactory);
-    for (std::size_t d = 0; d < diagrams.size(); ++d)
+    for (std::uint32_t d = 0; d < diagrams.size(); ++d)
         if (haveVerdict && (!diagrams[d].determinantKnotted || options.nameKnots)) ask.push_back(d);
     sum.diagramsToName = ask.size();
     sum.diagramsNamed = 0;
-    auto cancelled = [&] { return options.cancel && options.cancel->load(); };
     auto name = [&](const WeaveVerdictFn& fn, std::atomic<std::size_t>& next) {
         for (std::size_t i = next++; i < ask.size(); i = next++) {
             if (cancelled()) return;
-            WeaveVerdict v = fn(diagrams[ask[i]].terms);
+            const std::uint32_t d = ask[i];
+            const WeaveVerdict v = fn(LookalikeRangeDecider::leftTerms(pr, diagrams[d].weave));
             std::lock_guard<std::mutex> guard(lock);
-            verdicts[ask[i]] = std::move(v);
+            verdicts[d] = v.kind == WeaveVerdict::Unknot    ? kUnknot
+                          : v.kind == WeaveVerdict::Knotted ? knotCode(v.name)
+                                                            : kOpen;
             ++sum.verdictCalls;
             ++sum.diagramsNamed;
             if (options.progress) options.progress(sum, {});
@@ -390,42 +577,43 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
         }
     }
     for (std::size_t d = 0; d < diagrams.size(); ++d) {
-        if (diagrams[d].determinantKnotted && verdicts[d].kind != WeaveVerdict::Knotted) {
-            // The determinant proves a knot whatever the verdict could not say.
-            verdicts[d] = WeaveVerdict{WeaveVerdict::Knotted, ""};
-        }
+        // The determinant proves a knot whatever the verdict could not say.
+        if (diagrams[d].determinantKnotted && verdicts[d] < kNamed) verdicts[d] = knotCode("");
     }
 
-    // The tally, from scratch.
+    // The tally, from scratch; the look-alikes the verdict proved go to
+    // `found` now.
     sum.unknots = 0;
     sum.done = 0;
     sum.knotted.clear();
     sum.undecided = 0;
+    std::vector<std::uint64_t> byName(names.size(), 0);
     for (std::uint64_t w = 0; w < total; ++w) {
-        if (!reached[static_cast<std::size_t>(w)]) {
+        const std::uint32_t o = outcome[static_cast<std::size_t>(w)];
+        if (o == kUnreached) {
             sum.cancelled = true;
             continue;
         }
-        const std::uint32_t o = outcome[static_cast<std::size_t>(w)];
-        const WeaveVerdict* v = o == 0 ? nullptr : &verdicts[o - 1];
-        bool unknot = o == 0;
-        if (v) {
-            if (v->kind == WeaveVerdict::Unknot) {
-                unknot = true;
-            } else if (v->kind == WeaveVerdict::Knotted) {
-                sum.knotted[v->name.empty() ? "unnamed" : v->name] += perCore;
-            } else {
-                sum.undecided += perCore;
-            }
-        }
+        const std::uint32_t v = o == kUnravelled ? kUnknot : verdicts[o - 1];
         sum.done += perCore;
-        if (unknot) {
+        if (v == kOpen) {
+            sum.undecided += perCore;
+        } else if (v >= kNamed) {
+            byName[v - kNamed] += perCore;
+        } else {
             sum.unknots += perCore;
-            pr.forEachFullWeave(w, [&](std::uint64_t b) { result.lookalikes.push_back(b); });
+            pr.forEachFullWeave(w, [&](std::uint64_t b) { result.lookalikeSet.insert(b); });
+            if (o != kUnravelled && options.found) tell(w);
         }
     }
-    if (options.cancel && options.cancel->load()) sum.cancelled = true;
-    std::sort(result.lookalikes.begin(), result.lookalikes.end());
+    for (std::size_t n = 0; n < names.size(); ++n)
+        if (byName[n]) sum.knotted[names[n]] = byName[n];
+    if (cancelled()) sum.cancelled = true;
+    if (options.listLookalikes) {
+        result.lookalikes.reserve(static_cast<std::size_t>(sum.unknots));
+        for (std::uint64_t b = 0; b < sum.weaves; ++b)
+            if (result.lookalikeSet.contains(b)) result.lookalikes.push_back(b);
+    }
     if (options.progress) options.progress(sum, {});
     return result;
 }

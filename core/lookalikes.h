@@ -15,6 +15,13 @@
 // is unknown, a weave and its mirror image (every choice reversed) are the
 // same knot up to mirror image, so only half of them are worked out.
 //
+// The memory a run takes does not grow with the look-alikes' texts: one bit
+// for each weave (LookalikeSet), four bytes for each core weave, and a few
+// dozen bytes for each distinct diagram the moves leave (its design code is
+// kept as a 128-bit digest and its terms are worked out again for the
+// verdict). Their texts are made one at a time, in text order if wanted
+// (weaveAtTextRank).
+//
 // Standard library only; the caller supplies the verdict and, if it likes,
 // a parallel loop.
 #pragma once
@@ -66,6 +73,17 @@ public:
 
     // The full sequence of the weave `bits` (bit i reverses unknown()[i]).
     std::vector<int> weaveTerms(std::uint64_t bits) const;
+    // Appends lookalikeText(weaveTerms(bits)) to `out`, without making the
+    // terms.
+    void appendWeaveText(std::uint64_t bits, std::string& out) const;
+    // The weave (bits over unknown()) whose text is the `rank`-th (from 0,
+    // rank < weaveCount()) when the texts of all weaves are sorted as byte
+    // strings. Two weaves' texts agree up to the first place at which their
+    // terms differ, which is the first place of an unknown crossing, and
+    // there one has "-n" and the other "n"; '-' sorts before every digit.
+    // So text order is the order of the signs at the unknown crossings'
+    // first places, taken in sequence order, under first.
+    std::uint64_t weaveAtTextRank(std::uint64_t rank) const;
     // The full weaves that core weave `w` stands for, each as bits over
     // unknown(); calls fn for each (its mirror partner too when mirrorHalves()).
     void forEachFullWeave(std::uint64_t w, const std::function<void(std::uint64_t)>& fn) const;
@@ -82,10 +100,38 @@ private:
     std::vector<int> corePos1_, corePos2_;      // places of coreUnknown_ in the core state
     std::shared_ptr<const FigureState> core_;   // the checked core (null: nothing left)
     bool mirror_ = false;
+    std::vector<int> textOrder_;                // indices into unknown_ by their first place
+    std::vector<std::string> textPieces_;       // the text between the unknown crossings' places
+    struct TextSlot {
+        int unknown = 0;                        // index into unknown_
+        bool under = false;                     // as in terms_
+        std::string label;
+    };
+    std::vector<TextSlot> textSlots_;           // the unknown crossings' places, in sequence order
+};
+
+// A set of weaves (bits over a problem's unknown()), one bit each.
+class LookalikeSet {
+public:
+    LookalikeSet() = default;
+    // An empty set for weaves 0..weaves-1.
+    explicit LookalikeSet(std::uint64_t weaves) : words_(static_cast<std::size_t>((weaves + 63) / 64), 0) {}
+    // Expects bits < the size given; leaves it in the set.
+    void insert(std::uint64_t bits) { words_[static_cast<std::size_t>(bits >> 6)] |= std::uint64_t{1} << (bits & 63); }
+    // Whether `bits` is in the set (false for bits past its size).
+    bool contains(std::uint64_t bits) const {
+        const auto w = static_cast<std::size_t>(bits >> 6);
+        return w < words_.size() && ((words_[w] >> (bits & 63)) & 1);
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
 };
 
 // Reads `?n n -n` text: terms separated by white space; `?n` at both places
-// of an unknown crossing. Refuses (with the reason, for the user) a crossing
+// of an unknown crossing. A label is read as Check Input reads it: up to
+// three digits, leading zeros included ("007" and "-02" are 7 and -2,
+// "0007" is refused with Check Input's message). Refuses (with the reason, for the user) a crossing
 // marked `?` at one place only, more than kMaxUnknownCrossings unknowns, a
 // token that is not a term, and whatever Check Input refuses once each
 // unknown is written over then under.
@@ -147,18 +193,33 @@ struct LookalikeOptions {
     const std::atomic<bool>* cancel = nullptr;
     // Now and then (from any thread, never two at once): the tally so far and
     // the look-alikes found since the last call, as bits over unknown().
+    // With listLookalikes false, newLookalikes is always empty.
     std::function<void(const LookalikeSummary& sofar, const std::vector<std::uint64_t>& newLookalikes)> progress;
+    // Each look-alike (bits over unknown()) as soon as it is proven, once:
+    // those the moves unravel while the weaves are worked through (from any
+    // thread, never two calls at once nor at once with progress), the rest
+    // after the verdicts, from the calling thread. No more calls once
+    // *cancel is true.
+    std::function<void(std::uint64_t bits)> found;
+    // Fill LookalikeResult::lookalikes and progress's newLookalikes (eight
+    // bytes a look-alike); false: only LookalikeResult::lookalikeSet.
+    bool listLookalikes = true;
     std::uint64_t chunk = 2048;  // core weaves per task
 };
 
 struct LookalikeResult {
     LookalikeSummary summary;
-    std::vector<std::uint64_t> lookalikes;  // full weaves (bits over unknown()), ascending
+    std::vector<std::uint64_t> lookalikes;  // full weaves (bits over unknown()), ascending; see listLookalikes
+    LookalikeSet lookalikeSet;              // the same, one bit a weave (always filled)
 };
 
+// Decides every weave of `problem` (see the top of this file). Returns the
+// tally and the look-alikes; when cancelled, what was decided
+// (summary.cancelled says so).
 LookalikeResult solveLookalikes(const LookalikeProblem& problem, const LookalikeOptions& options = {});
 
-// The sequence text of a weave: terms separated by single spaces.
+// The sequence text of a weave: terms separated by single spaces; each
+// term in decimal, "-" before the under ones, no leading zeros.
 std::string lookalikeText(const std::vector<int>& terms);
 
 // The order in which knot names are listed: by crossing number, then by

@@ -2,7 +2,7 @@
 
 Each source directory may include headers of the directories listed for it
 and no others; the standard-library layers include no Qt header; Regina's
-headers appear only in topology/. Test and benchmark code is not checked.
+headers appear only in topology/, GMP's only in tracing/. Test and benchmark code is not checked.
 
 usage: check_layers.py SOURCE_DIR
 """
@@ -25,6 +25,9 @@ NO_QT = {"core", "tracing", "drawing"}
 REGINA = {"topology"}
 REGINA_HEADERS = ("link/", "triangulation/", "maths/", "utilities/", "regina-core", "census/", "algebra/",
                   "surface/", "packet/")
+# Where GMP may be included (the tracing geometry's exact arithmetic).
+GMP = {"tracing"}
+GMP_HEADERS = ("gmp.h", "gmpxx.h")
 SKIP_DIRS = {"tests", "bench", "build"}
 SOURCES = (".h", ".hpp", ".cpp")
 
@@ -61,6 +64,8 @@ def main():
                         header = m.group(1)
                         if layer in NO_QT and re.match(r"Q[A-Za-z]|Qt", header):
                             problems.append(f"{rel}:{number}: {layer}/ uses the standard library only, not <{header}>")
+                        if layer not in GMP and header in GMP_HEADERS:
+                            problems.append(f"{rel}:{number}: only tracing/ includes GMP, not {layer}/ (<{header}>)")
                         if layer not in REGINA and header.startswith(REGINA_HEADERS):
                             problems.append(f"{rel}:{number}: only topology/ includes Regina, not {layer}/ (<{header}>)")
     for p in problems:

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/diagram_faces.h"
+
 namespace cw::topology {
 
 Handedness crossingHandedness(const Sequence& sequence) {
@@ -18,6 +20,28 @@ Handedness crossingHandedness(const Sequence& sequence) {
         return out;
     }
     return handednessOf(link, sequence);
+}
+
+Planarity planarity(const std::vector<int>& terms) {
+    const SequenceCheck checked = Sequence::check(terms);
+    if (!checked.ok()) {
+        if (checked.problem.kind == SequenceProblem::Kind::OddGap) return {Planarity::NotPlanar, checked.problem.message};
+        return {Planarity::Unknown, checked.problem.message};
+    }
+    const std::vector<int>& code = checked.sequence->gaussCode();
+    regina::Link link;
+    try {
+        link = regina::Link::fromGauss(code.begin(), code.end());
+    } catch (const regina::InvalidArgument&) {
+        return {Planarity::NotPlanar, "its crossings cannot be placed in the plane in this order"};
+    } catch (const std::exception& e) {
+        return {Planarity::Unknown, std::string("the topology library failed: ") + e.what()};
+    }
+    const Handedness signs = handednessOf(link, *checked.sequence);
+    if (!signs.error.empty()) return {Planarity::Unknown, "the topology library failed: " + signs.error};
+    if (!diagramFaces(*checked.sequence, signs.sign))
+        return {Planarity::NotPlanar, "the regions of its diagram do not form a sphere"};
+    return {Planarity::Planar, ""};
 }
 
 Handedness handednessOf(const regina::Link& link, const Sequence& sequence) {

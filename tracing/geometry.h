@@ -2,12 +2,23 @@
 // crossings with itself found exactly, numbered in the order the string first
 // meets them, and the sequence read off it. Places that are not a proper
 // crossing of two segments are refused with the indices of what meets there.
-// Standard library only.
+//
+// Every decision (which segments cross, in which order along a segment, and
+// whether points coincide, a point lies on a segment, three strands meet or
+// segments overlap) is exact on the coordinates as decimals: a coordinate
+// given as text is the decimal the text writes; a coordinate given as a
+// double is the shortest decimal that reads back as that double (the form a
+// tracing file is written in, so a number written with up to 15 significant
+// digits is that number). Tests run in doubles with a proven error bound and
+// fall back to whole numbers (the decimals scaled to a common power of ten,
+// in 64-bit or GMP integers) only when the bound leaves the sign open.
+// Standard library and GMP.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cw::tracing {
@@ -18,11 +29,19 @@ struct Vec {
     bool operator==(const Vec&) const = default;
 };
 
-// Coordinates are snapped to a grid of this many steps a unit before any
-// test, so every test is exact on integers.
-inline constexpr double kGridSteps = 64.0;
 // The largest coordinate (in absolute value) taken.
 inline constexpr double kMaxCoordinate = 1000000.0;
+// The most decimal places a written coordinate may have (below the smallest
+// double, so every double is taken).
+inline constexpr int kMaxDecimals = 400;
+
+// A point as a file writes it: its two coordinates in JSON's number form
+// ("12", "-0.03125", "1.5e3"), taken exactly as decimals.
+struct WrittenPoint {
+    std::string x;
+    std::string y;
+    bool operator==(const WrittenPoint&) const = default;
+};
 
 // Which segment is on top at a crossing of segments i < j: `top` is i or j.
 struct OverEntry {
@@ -34,7 +53,7 @@ struct OverEntry {
 
 enum class ProblemKind {
     TooFewPoints,
-    BadCoordinate,     // not a finite number within range
+    BadCoordinate,     // not a finite number within range, or too many decimals
     ZeroLength,        // consecutive points at the same place
     SamePlace,         // two points of the string at the same place
     TriplePoint,       // three or more strands through one point
@@ -94,7 +113,19 @@ struct Tracing {
 // point joins the first) and reads the sequence, with `over` giving the
 // known weaves. An entry of `over` that names no crossing is ignored here
 // (see checkOver). With problems, `crossings` and `passes` are empty.
+// Each point is taken as the shortest decimal that reads back as its doubles.
 Tracing trace(const std::vector<Vec>& points, const std::vector<OverEntry>& over, bool closed = true);
+
+// As trace, with each coordinate the decimal its text writes exactly (JSON's
+// number form). A text that is not such a number, lies outside
+// +-kMaxCoordinate or has more than kMaxDecimals decimal places is a
+// BadCoordinate problem. Places are marked at the nearest doubles.
+Tracing traceWritten(const std::vector<WrittenPoint>& points, const std::vector<OverEntry>& over,
+                     bool closed = true);
+
+// The double nearest to a coordinate written in JSON's number form, or
+// nothing when the text is not such a number or beyond the doubles' range.
+std::optional<double> readCoordinate(std::string_view text);
 
 // The first entry of `over` that names no crossing of `t`, or is given
 // twice, as a one-line message; nothing when all are fine.

@@ -1,6 +1,12 @@
 #include "tracing/tracing_file.h"
 
+#include "core/safe_file.h"
+#include "core/utf8.h"
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <cmath>
 #include <fstream>
@@ -257,9 +263,9 @@ private:
             if (!digits()) return fail("bad number");
         }
         out.type = Json::Type::Number;
-        const auto r = std::from_chars(s_.data() + start, s_.data() + pos_, out.number);
-        if (r.ec == std::errc::result_out_of_range) out.number = std::numeric_limits<double>::infinity();
-        else if (r.ec != std::errc()) return fail("bad number");
+        out.text = std::string(s_.substr(start, pos_ - start));
+        // Beyond the doubles' range: infinite, refused by the geometry.
+        out.number = readCoordinate(out.text).value_or(std::numeric_limits<double>::infinity());
         return true;
     }
 
@@ -296,6 +302,16 @@ std::string quote(const std::string& s) {
     return out + "\"";
 }
 
+// Whether `written` is one pair per point, each reading back as its point.
+bool writtenMatches(const TracingFile& file) {
+    if (file.written.size() != file.points.size()) return false;
+    for (size_t k = 0; k < file.points.size(); ++k) {
+        const std::optional<double> x = readCoordinate(file.written[k].x), y = readCoordinate(file.written[k].y);
+        if (!x || !y || *x != file.points[k].x || *y != file.points[k].y) return false;
+    }
+    return true;
+}
+
 bool wholeNumber(const Json& v, int& out) {
     if (v.type != Json::Type::Number || !std::isfinite(v.number) || v.number != std::floor(v.number) ||
         std::abs(v.number) > 1e9)
@@ -328,6 +344,7 @@ ReadResult parseTracing(std::string_view text) {
     if (v != kTracingVersion) return fail("version " + std::to_string(v) + " is not known (this program reads version 1)");
     if (const Json* image = root.member("image")) {
         if (image->type != Json::Type::String) return fail("\"image\" is not a string");
+        if (!isUtf8(image->text)) return fail("\"image\" is not UTF-8 text");
         r.file.image = image->text;
     }
     const Json* points = root.member("points");
@@ -338,6 +355,7 @@ ReadResult parseTracing(std::string_view text) {
             p.items[1].type != Json::Type::Number)
             return fail("point " + std::to_string(k) + " is not a pair of numbers [x, y]");
         r.file.points.push_back({p.items[0].number, p.items[1].number});
+        r.file.written.push_back({p.items[0].text, p.items[1].text});
     }
     if (const Json* over = root.member("over")) {
         if (over->type != Json::Type::Array) return fail("\"over\" is not an array");
@@ -355,17 +373,21 @@ ReadResult parseTracing(std::string_view text) {
 }
 
 ReadResult readTracing(const std::string& path) {
+    ReadResult r;
     std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        r.error = std::string("cannot read the file: ") + std::strerror(EISDIR);
+        return r;
+    }
     if (!in) {
-        ReadResult r;
-        r.error = "cannot read the file";
+        r.error = std::string("cannot read the file: ") + std::strerror(errno);
         return r;
     }
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) {
-        ReadResult r;
-        r.error = "cannot read the file";
+        r.error = std::string("cannot read the file: ") + std::strerror(errno);
         return r;
     }
     return parseTracing(text.str());
@@ -375,9 +397,11 @@ std::string formatTracing(const TracingFile& file) {
     std::string s = "{\"format\": " + quote(kTracingFormat) + ", \"version\": " + std::to_string(kTracingVersion) + ",\n";
     if (!file.image.empty()) s += " \"image\": " + quote(file.image) + ",\n";
     s += " \"points\": [";
+    const bool asWritten = !file.written.empty() && writtenMatches(file);
     for (size_t k = 0; k < file.points.size(); ++k) {
         if (k > 0) s += k % 8 == 0 ? ",\n  " : ", ";
-        s += "[" + formatNumber(file.points[k].x) + ", " + formatNumber(file.points[k].y) + "]";
+        if (asWritten) s += "[" + file.written[k].x + ", " + file.written[k].y + "]";
+        else s += "[" + formatNumber(file.points[k].x) + ", " + formatNumber(file.points[k].y) + "]";
     }
     s += "],\n \"over\": [";
     for (size_t k = 0; k < file.over.size(); ++k) {
@@ -390,15 +414,9 @@ std::string formatTracing(const TracingFile& file) {
 }
 
 bool writeTracing(const std::string& path, const TracingFile& file, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot write " + path;
-        return false;
-    }
-    out << formatTracing(file);
-    out.close();
-    if (!out) {
-        error = "cannot write " + path;
+    std::string reason;
+    if (!saveFile(path, formatTracing(file), reason)) {
+        error = "cannot write " + path + ": " + reason;
         return false;
     }
     return true;
@@ -406,7 +424,8 @@ bool writeTracing(const std::string& path, const TracingFile& file, std::string&
 
 Outcome traceFile(const TracingFile& file) {
     Outcome o;
-    const Tracing t = trace(file.points, file.over, true);
+    const Tracing t = !file.written.empty() && writtenMatches(file) ? traceWritten(file.written, file.over, true)
+                                                                    : trace(file.points, file.over, true);
     if (!t.problems.empty()) {
         o.error = t.problems.front().reason;
         return o;

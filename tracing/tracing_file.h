@@ -24,6 +24,9 @@ struct TracingFile {
     std::string image;  // empty: none
     std::vector<Vec> points;
     std::vector<OverEntry> over;
+    // The points' coordinates as the file writes them, when read from a file:
+    // what is traced and written back while each still reads as its point.
+    std::vector<WrittenPoint> written = {};
 };
 
 struct ReadResult {
@@ -33,11 +36,13 @@ struct ReadResult {
 };
 
 // Parses the text of a tracing file; checks its form only (not the geometry).
+// Leaves the points as the nearest doubles and, in `written`, as written.
 ReadResult parseTracing(std::string_view text);
 // Reads and parses a file; a file that cannot be read is an error.
 ReadResult readTracing(const std::string& path);
 
-// The text of a tracing file.
+// The text of a tracing file: the coordinates as `written` says where it
+// still matches the points, else in the shortest form that reads back the same.
 std::string formatTracing(const TracingFile& file);
 // Writes the file; false with `error` set when it cannot.
 bool writeTracing(const std::string& path, const TracingFile& file, std::string& error);
@@ -50,7 +55,8 @@ struct Outcome {
 
 // Traces the file's points and weaves: the sequence, or the first problem
 // (fewer than three points, a place that is not a proper crossing, an entry
-// of "over" that names no crossing).
+// of "over" that names no crossing). The coordinates are the decimals of
+// `written` when it matches the points, else those of the points' doubles.
 Outcome traceFile(const TracingFile& file);
 
 }  // namespace cw::tracing

@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
@@ -38,6 +37,7 @@
 
 #include "core/csv.h"
 #include "ui/figure_record.h"
+#include "ui/safe_save.h"
 
 namespace cw {
 
@@ -472,10 +472,10 @@ bool CollectionWindow::openFile(const QString& path) {
 
 bool CollectionWindow::saveFile(const QString& path) {
     const std::string text = csv::write(model_->table(bom_));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        showMessage(QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()), true);
+    // Whole or not at all: a failed save leaves the file on the disk as it was.
+    QString reason;
+    if (!cw::saveFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), &reason)) {
+        showMessage(QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), reason), true);
         return false;
     }
     fileName_ = path;

@@ -1,6 +1,10 @@
+// Painting a figure's drawing into a painter, and its picture as SVG, PNG or
+// PDF bytes and files: see figure_render.h.
 #include "ui/figure_render.h"
 
-#include <QFile>
+#include "ui/safe_save.h"
+
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -369,23 +373,23 @@ void Scene::paint(QPainter& painter, const QRectF& target, const View& view) con
     painter.restore();
 }
 
-bool writeFile(const Scene& scene, const QString& path, Format format, QSize size, QString* error) {
-    auto fail = [&](const QString& why) {
+std::optional<QByteArray> pictureBytes(const Scene& scene, Format format, QSize size, QString* error) {
+    auto fail = [&](const QString& why) -> std::optional<QByteArray> {
         if (error) *error = why;
-        return false;
+        return std::nullopt;
     };
     if (!scene.paintable()) return fail("there is no picture to save");
     if (size.width() < 16 || size.height() < 16 || size.width() > 20000 || size.height() > 20000)
         return fail(QString("the size must be between 16 and 20000 pixels, not %1 x %2").arg(size.width()).arg(size.height()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QString("cannot write \"%1\": %2").arg(path, file.errorString()));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) return fail("cannot make the picture: " + buffer.errorString());
     const QRectF target(0, 0, size.width(), size.height());
     bool ok = false;
     switch (format) {
         case Format::Svg: {
             QSvgGenerator svg;
-            svg.setOutputDevice(&file);
+            svg.setOutputDevice(&buffer);
             svg.setSize(size);
             svg.setViewBox(QRect(QPoint(0, 0), size));
             svg.setTitle("Figure");
@@ -398,15 +402,16 @@ bool writeFile(const Scene& scene, const QString& path, Format format, QSize siz
         }
         case Format::Png: {
             QImage image(size, QImage::Format_ARGB32);
+            if (image.isNull()) return fail("not enough memory for a picture of that size");
             image.fill(Qt::white);
             QPainter painter(&image);
             scene.paint(painter, target);
             painter.end();
-            ok = image.save(&file, "PNG");
+            ok = image.save(&buffer, "PNG");
             break;
         }
         case Format::Pdf: {
-            QPdfWriter pdf(&file);
+            QPdfWriter pdf(&buffer);
             pdf.setResolution(72);
             pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
             pdf.setTitle("Figure");
@@ -419,10 +424,18 @@ bool writeFile(const Scene& scene, const QString& path, Format format, QSize siz
             break;
         }
     }
-    file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
-        QFile::remove(path);
-        return fail(QString("could not write the picture to \"%1\"").arg(path));
+    buffer.close();
+    if (!ok || bytes.isEmpty()) return fail(QString("could not make the %1 picture").arg(suffixFor(format).toUpper()));
+    return bytes;
+}
+
+bool writeFile(const Scene& scene, const QString& path, Format format, QSize size, QString* error) {
+    const std::optional<QByteArray> bytes = pictureBytes(scene, format, size, error);
+    if (!bytes) return false;
+    QString reason;
+    if (!saveFile(path, *bytes, &reason)) {
+        if (error) *error = QString("cannot write \"%1\": %2").arg(path, reason);
+        return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "drawing/drawing.h"
 #include "drawing/labels.h"
 
+#include <QByteArray>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -93,8 +94,17 @@ private:
     mutable std::optional<Fit> fit_;
 };
 
-// Writes the picture at `size` pixels (SVG and PDF: that many points of
-// the page or view box). On failure returns false and sets `error`.
+// The picture at `size` pixels (SVG and PDF: that many points of the page
+// or view box) in `format`: the bytes of its file. Expects a paintable
+// scene and sides from 16 to 20000 pixels; otherwise, or when the picture
+// cannot be made, returns nothing and sets `error`.
+std::optional<QByteArray> pictureBytes(const Scene& scene, Format format, QSize size, QString* error = nullptr);
+
+// Saves the picture (as pictureBytes makes it) as the file `path`, whole or
+// not at all (ui/safe_save.h: a symbolic link's target is replaced, a path
+// that is not a regular file is refused). On failure returns false, leaves
+// what was at `path` as it was and sets `error` ("cannot write "PATH":
+// REASON" when the file could not be saved).
 bool writeFile(const Scene& scene, const QString& path, Format format, QSize size, QString* error = nullptr);
 
 }  // namespace cw::figure

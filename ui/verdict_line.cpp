@@ -100,7 +100,10 @@ void VerdictLine::follow(bool analysed, const std::vector<int>& before) {
         line_.clear();
         return;
     }
-    std::vector<int> terms = storedTerms(state_);
+    // After an analysis the verdict is the one on the sequence it started
+    // from: the same knot when a plane figure has that sequence, and "not
+    // planar" when none has, whatever the moves made of it.
+    std::vector<int> terms = analysed && !before.empty() ? before : storedTerms(state_);
     if (terms == s.terms) {
         // Same figure: only the advice may change, with whether the moves
         // have just been tried on it.

@@ -55,7 +55,8 @@ public:
     // changed, changes only the advice when it did not, and empties the line
     // when no sequence is stored. An analysis that took the figure down to no
     // crossings proves it an unknot, if the sequence it started from is a
-    // figure at all.
+    // figure at all; after any analysis the verdict is that of the sequence
+    // it started from, so that one no plane figure has stays "not planar".
     void follow(bool analysed, const std::vector<int>& before);
 
     // The last analysis took the figure down to no crossings.

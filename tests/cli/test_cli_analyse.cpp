@@ -350,9 +350,9 @@ TEST(CliAnalyse, UsageAndFileErrors) {
         {{"analyse", "--jobs", "0"}, "--jobs"},
         {{"analyse", "--jobs"}, "needs a value"},
         {{"analyse", "--timeout", "soon"}, "--timeout"},
-        {{"analyse", "--frobnicate"}, "unknown option"},
+        {{"analyse", "--frobnicate"}, "unexpected argument"},
         {{"analyse", dir.path()}, "directory"},
-        {{"code"}, "usage"},
+        {{"code"}, "Usage"},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args);

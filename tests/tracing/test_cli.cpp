@@ -65,11 +65,12 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         const testing::CliRun run = runCli(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "usage: cradlewise-cli trace FILE\n");
+        EXPECT_NE(run.err.find("Usage: cradlewise-cli trace"), std::string::npos) << run.err;
     }
+    // A file that cannot be read is a file error, named with the system's reason.
     const testing::CliRun missing = runCli({"trace", "/nonexistent-dir/none.json"});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "cradlewise-cli trace: /nonexistent-dir/none.json: cannot read the file\n");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "cradlewise-cli trace: cannot read /nonexistent-dir/none.json: No such file or directory\n");
 }
 
 }  // namespace

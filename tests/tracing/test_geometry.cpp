@@ -2,6 +2,8 @@
 // read off, the places refused, and the thinning of freehand strokes.
 #include "tracing/geometry.h"
 
+#include "tests/tracing/geometry_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,23 +16,6 @@
 namespace cw::tracing {
 namespace {
 
-// A trefoil as a hexagon: segments 0-3, 1-4 and 2-5 cross.
-const std::vector<Vec> kTrefoil = {{0, -100}, {260, 150}, {-87, 50}, {0, -300}, {87, 50}, {-260, 150}};
-// A figure eight curve: segments 0 and 2 cross at (1, 1).
-const std::vector<Vec> kEight = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
-// A large loop with a small curl on its bottom side.
-const std::vector<Vec> kCurl = {{0, 0}, {6, 0}, {6, -2}, {4, -2}, {4, 3}, {10, 3}, {10, 10}, {0, 10}};
-// A loop with two curls.
-const std::vector<Vec> kTwoCurls = {{0, 0},  {6, 0},  {6, -2}, {4, -2}, {4, 3},
-                                    {14, 3}, {14, -2}, {12, -2}, {12, 6}, {18, 6}, {18, 10}, {0, 10}};
-
-struct SequenceCase {
-    const char* name;
-    std::vector<Vec> points;
-    std::vector<OverEntry> over;
-    std::string sequence;
-};
-
 class Sequences : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(Sequences, ReadAsExpected) {
@@ -42,22 +27,8 @@ TEST_P(Sequences, ReadAsExpected) {
     EXPECT_EQ(t.passes.size(), 2 * t.crossings.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Small, Sequences,
-    ::testing::Values(
-        SequenceCase{"eightUnknown", kEight, {}, "?1 ?1"},
-        SequenceCase{"eightFirstOver", kEight, {{0, 2, 0}}, "1 -1"},
-        SequenceCase{"eightSecondOver", kEight, {{0, 2, 2}}, "-1 1"},
-        SequenceCase{"curl", kCurl, {{0, 3, 3}}, "-1 1"},
-        SequenceCase{"twoCurls", kTwoCurls, {{0, 3, 0}, {4, 7, 7}}, "1 -1 -2 2"},
-        SequenceCase{"twoCurlsOneKnown", kTwoCurls, {{4, 7, 4}}, "?1 ?1 2 -2"},
-        SequenceCase{"trefoilUnknown", kTrefoil, {}, "?1 ?2 ?3 ?1 ?2 ?3"},
-        SequenceCase{"trefoilAlternating", kTrefoil, {{0, 3, 0}, {1, 4, 4}, {2, 5, 2}}, "1 -2 3 -1 2 -3"},
-        SequenceCase{"trefoilMixed", kTrefoil, {{0, 3, 3}, {1, 4, 1}}, "-1 2 ?3 1 -2 ?3"},
-        SequenceCase{"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}, ""},
-        // decimals, on the snapping grid and off it
-        SequenceCase{"eightDecimals", {{0.25, 0.5}, {2.75, 2.5}, {2.75, 0.5}, {0.25, 2.5}}, {{0, 2, 0}}, "1 -1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Small, Sequences, ::testing::ValuesIn(kSequenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The labels are 1, 2, 3, ... in the order first met from point 0.
 void expectNumberedInOrder(const Tracing& t) {
@@ -148,15 +119,6 @@ TEST(Numbering, OpenStringsCountOnlyTheirSegments) {
     EXPECT_EQ(trace(kTrefoil, {}, false).crossings.size(), 2u);
 }
 
-struct ProblemCase {
-    const char* name;
-    std::vector<Vec> points;
-    ProblemKind kind;
-    std::vector<int> pointIndices;
-    std::vector<int> segmentIndices;
-    std::string reason;
-};
-
 class Problems : public ::testing::TestWithParam<ProblemCase> {};
 
 TEST_P(Problems, AreRefusedWithTheirReason) {
@@ -174,37 +136,16 @@ TEST_P(Problems, AreRefusedWithTheirReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Degenerate, Problems,
+    BadInput, Problems,
     ::testing::Values(
         ProblemCase{"tooFew", {{0, 0}, {1, 1}}, ProblemKind::TooFewPoints, {}, {}, "fewer than three points (2)"},
         ProblemCase{"notANumber", {{0, 0}, {1, NAN}, {1, 0}}, ProblemKind::BadCoordinate, {1}, {},
                     "point 1 has a coordinate that is not a number between -1000000 and 1000000"},
         ProblemCase{"tooFar", {{0, 0}, {1, 1}, {2e6, 0}}, ProblemKind::BadCoordinate, {2}, {},
-                    "point 2 has a coordinate that is not a number between -1000000 and 1000000"},
-        ProblemCase{"zeroLength", {{0, 0}, {1, 0}, {1, 0}, {0, 1}}, ProblemKind::ZeroLength, {1, 2}, {1},
-                    "points 1 and 2 are at the same place (segment 1 has no length)"},
-        ProblemCase{"closingZeroLength", {{0, 0}, {1, 0}, {0, 1}, {0, 0}}, ProblemKind::ZeroLength, {0, 3}, {3},
-                    "points 0 and 3 are at the same place (segment 3 has no length)"},
-        // below the snapping grid two points are one
-        ProblemCase{"sameAfterSnapping", {{0, 0}, {1, 0}, {1.001, 0.001}, {0, 1}}, ProblemKind::ZeroLength, {1, 2}, {1},
-                    "points 1 and 2 are at the same place (segment 1 has no length)"},
-        ProblemCase{"samePlace", {{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}}, ProblemKind::SamePlace, {2, 5}, {},
-                    "points 2 and 5 are at the same place"},
-        ProblemCase{"threeStrands", {{-2, 0}, {2, 0}, {2, 2}, {-2, -2}, {0, -3}, {0, 3}}, ProblemKind::TriplePoint, {},
-                    {0, 2, 4}, "three or more strands pass through one point (segments 0, 2 and 4)"},
-        ProblemCase{"overlap", {{0, 0}, {4, 0}, {4, 2}, {3, 0}, {1, 0}, {1, 2}}, ProblemKind::Overlap, {}, {0, 3},
-                    "segments 0 and 3 overlap along a line"},
-        ProblemCase{"overlapApart", {{0, 0}, {4, 0}, {4, 2}, {5, 2}, {5, -1}, {2, -1}, {3, 0}, {6, 0}, {6, 4}, {0, 4}},
-                    ProblemKind::Overlap, {}, {0, 6}, "segments 0 and 6 overlap along a line"},
-        ProblemCase{"foldsBack", {{0, 0}, {4, 0}, {2, 0}}, ProblemKind::Overlap, {}, {0, 1},
-                    "segments 0 and 1 overlap along a line"},
-        ProblemCase{"foldsBackLater", {{0, 0}, {4, 0}, {4, 4}, {4, 2}, {0, 4}}, ProblemKind::Overlap, {}, {1, 2},
-                    "segments 1 and 2 overlap along a line"},
-        ProblemCase{"pointOnSegment", {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 0}, {2, -2}, {0, -2}},
-                    ProblemKind::PointOnSegment, {4}, {0}, "point 4 lies on segment 0"},
-        ProblemCase{"touch", {{0, 0}, {4, 0}, {4, 2}, {2, 0}, {1, 2}}, ProblemKind::Touch, {3}, {0},
-                    "the string touches segment 0 at point 3 without crossing it"}),
+                    "point 2 has a coordinate that is not a number between -1000000 and 1000000"}),
     [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Degenerate, Problems, ::testing::ValuesIn(kPlaneProblemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Problems, EveryPlaceIsListedAndOnlyOnce) {
     // A touch at point 3 and a pass through at point 6, both on segment 0,

@@ -57,7 +57,12 @@ TEST(TracingFile, WritesToDiskAndBack) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(traceFile(r.file).sequence, "-1 1");
     EXPECT_FALSE(writeTracing("/nonexistent-dir/x.json", f, error));
-    EXPECT_EQ(readTracing("/nonexistent-dir/x.json").error, "cannot read the file");
+    EXPECT_EQ(readTracing("/nonexistent-dir/x.json").error, "cannot read the file: No such file or directory");
+    EXPECT_EQ(readTracing("/tmp").error, "cannot read the file: Is a directory");
+    EXPECT_EQ(parseTracing(std::string(R"({"format": "cradlewise-tracing", "version": 1, "image": "a)") + "\xff" +
+                           R"(.png", "points": []})")
+                  .error,
+              "\"image\" is not UTF-8 text");
 }
 
 TEST(TracingFile, DamagedFilesGiveAnAnswerOrAReason) {

@@ -1,7 +1,7 @@
 // The Collection window, offscreen: opening a file (and a bad one), the
 // analysis columns and verdicts, grouping, filtering and sorting, loading a
-// row, adding figures, saving with every column kept, and the question
-// before unsaved changes would be lost.
+// row, adding figures, saving with every column kept, a failed save that
+// keeps the old file, and the question before unsaved changes would be lost.
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +13,9 @@
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -268,6 +271,55 @@ private slots:
         QVERIFY(w->close());
         QCOMPARE(asked_, 5);
         waitForWork(*w);
+    }
+
+    // A save that fails, halfway (a file size limit) or because the path is
+    // a directory, says why and leaves what was there; the changes stay
+    // unsaved and the next save succeeds.
+    void aFailedSaveKeepsTheOldFileAndSaysWhy() {
+        auto w = makeWindow();
+        const QByteArray old = "name,sequence\nA,1 -1\n";
+        const QString path = write(dir_, QStringLiteral("kept.csv"), old);
+        const QString folder = dir_.filePath(QStringLiteral("folder.csv"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(w->openFile(path));
+        waitForWork(*w);
+        w->addFigure(QStringLiteral("Trefoil"), QStringLiteral("1 -2 3 -1 2 -3"));
+        waitForWork(*w);
+        const QStringList before = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const struct {
+            const char* what;
+            QString path;
+            rlim_t sizeLimit;  // 0: none
+            const char* says;
+        } cases[] = {
+            {"a file size limit met halfway", path, static_cast<rlim_t>(old.size() + 8), "File too large"},
+            {"a directory", folder, 0, "directory"},
+        };
+        for (const auto& c : cases) {
+            rlimit limit{};
+            QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+            const rlimit lowered{c.sizeLimit ? c.sizeLimit : limit.rlim_cur, limit.rlim_max};
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &lowered) == 0);
+            const bool saved = w->saveFile(c.path);
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+            std::signal(SIGXFSZ, previous);
+            QVERIFY2(!saved, c.what);
+            QVERIFY2(w->lastMessage().startsWith(QStringLiteral("Cannot save ")), qPrintable(w->lastMessage()));
+            QVERIFY2(w->lastMessage().contains(QLatin1String(c.says)), qPrintable(w->lastMessage()));
+            QVERIFY(w->isModified());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), old);
+            QVERIFY(QFileInfo(folder).isDir());
+            QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        }
+        QVERIFY(w->saveFile(path));
+        QVERIFY(!w->isModified());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("Trefoil"));
     }
 
     void recentFilesAreKeptInTheGivenSettings() {

@@ -228,7 +228,7 @@ TEST(Lookalikes, VerdictsOnSeveralWorkersAgreeWithOne) {
             std::string s(kSampleCatalogue[sample].sequence);
             char* p = s.data();
             char* end = nullptr;
-            for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10), p = end)
+            for (long v = std::strtol(p, &end, 10); end != p; p = end, v = std::strtol(p, &end, 10))
                 t.push_back(static_cast<int>(v));
             return t;
         }();

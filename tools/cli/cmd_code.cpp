@@ -1,9 +1,10 @@
 // cradlewise-cli code SEQUENCE...: the design and shape codes of each
 // sequence, one JSON object a line; a sequence that Check Input refuses gets
-// its message instead. Exit status 1 when any was refused, 2 without
-// arguments.
+// its message instead. Exit status 1 when any was refused or the output
+// could not be written, 2 on a usage error.
 #include <ostream>
 
+#include "tools/cli/cli_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/json_escape.h"
 #include "ui/figure_record.h"
@@ -11,22 +12,27 @@
 namespace cw::cli {
 
 int runCode(const Args& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        err << "usage: cradlewise-cli code SEQUENCE...\n";
-        return 2;
-    }
-    int status = 0;
-    for (const std::string& text : args) {
-        const FigureRecord r = checkFigure(text);
-        out << "{\"sequence\": " << jsonString(text);
-        if (r.accepted) {
-            out << ", \"design\": " << jsonString(r.design) << ", \"shape\": " << jsonString(r.shape) << "}\n";
-        } else {
-            out << ", \"check\": " << jsonString(r.check) << "}\n";
-            status = 1;
-        }
-    }
+    std::vector<std::string> sequences;
+    CLI::App app = makeCommand("code", "Prints the design and shape codes of each sequence, one JSON object a line.");
+    app.add_option("sequences", sequences, "Sequences, each one argument (\"1 -2 3 -1 2 -3\")")
+        ->type_name("SEQUENCE")
+        ->required();
+    if (const auto status = parseCommand(app, args, out, err)) return *status;
     out.flush();
+    Output output;
+    int status = kExitOk;
+    for (const std::string& text : sequences) {
+        const FigureRecord r = checkFigure(text);
+        std::string line = "{\"sequence\": " + jsonString(text);
+        if (r.accepted) {
+            line += ", \"design\": " + jsonString(r.design) + ", \"shape\": " + jsonString(r.shape) + "}\n";
+        } else {
+            line += ", \"check\": " + jsonString(r.check) + "}\n";
+            status = kExitFailed;
+        }
+        if (!output.write(line)) break;
+    }
+    if (!output.flush()) return writeFailed("code", output.error(), err);
     return status;
 }
 

@@ -1,30 +1,39 @@
 // cradlewise-cli trace FILE: the sequence of a traced figure, read from its
-// tracing file, as one line: `n` over, `-n` under, `?n` not known.
+// tracing file ("-": standard input), as one line: `n` over, `-n` under, `?n`
+// not known.
 #include <ostream>
 
+#include "tools/cli/cli_common.h"
 #include "tools/cli/commands.h"
 #include "tracing/tracing_file.h"
 
 namespace cw::cli {
 
 int runTrace(const Args& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 1 || args[0].empty() || (args[0].size() > 1 && args[0][0] == '-')) {
-        err << "usage: cradlewise-cli trace FILE\n";
-        return 2;
+    std::string path;
+    CLI::App app = makeCommand("trace", "Prints the sequence of a traced figure from its tracing file.");
+    app.add_option("file", path, "The tracing file; - is standard input")->type_name("FILE|-")->required();
+    if (const auto status = parseCommand(app, args, out, err)) return *status;
+    std::string text, error;
+    if (!readInputFile(path, text, error)) {
+        err << "cradlewise-cli trace: " << error << "\n";
+        return kExitUsage;
     }
-    const std::string& path = args[0];
-    const tracing::ReadResult read = tracing::readTracing(path);
+    const std::string shown = path == "-" ? std::string("standard input") : path;
+    const tracing::ReadResult read = tracing::parseTracing(text);
     if (!read.ok) {
-        err << "cradlewise-cli trace: " << path << ": " << read.error << "\n";
-        return 1;
+        err << "cradlewise-cli trace: " << shown << ": " << read.error << "\n";
+        return kExitFailed;
     }
     const tracing::Outcome o = tracing::traceFile(read.file);
     if (!o.ok) {
-        err << "cradlewise-cli trace: " << path << ": " << o.error << "\n";
-        return 1;
+        err << "cradlewise-cli trace: " << shown << ": " << o.error << "\n";
+        return kExitFailed;
     }
-    out << o.sequence << "\n";
-    return 0;
+    out.flush();
+    Output output;
+    if (!output.write(o.sequence + "\n") || !output.flush()) return writeFailed("trace", output.error(), err);
+    return kExitOk;
 }
 
 }  // namespace cw::cli

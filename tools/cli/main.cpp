@@ -14,6 +14,10 @@
 
 #include "tools/cli/commands.h"
 
+#ifndef CRADLEWISE_VERSION
+#define CRADLEWISE_VERSION "unknown"
+#endif
+
 #ifdef CRADLEWISE_CLI_HANDS_ON
 #include <unistd.h>
 
@@ -31,8 +35,10 @@ constexpr std::string_view kUsage =
     "  analyse [--jobs N] [--csv] [--timeout SECONDS] [FILE|-]...\n"
     "  code SEQUENCE...\n"
     "  draw [--format svg|png|pdf] [--size PIXELS] -o FILE SEQUENCE\n"
-    "  trace FILE\n"
-    "  lookalikes [--jobs N] SEQUENCE\n";
+    "  trace FILE|-\n"
+    "  lookalikes [--jobs N] SEQUENCE\n"
+    "Each command takes --help and --version. Exit status: 0 done, 1 input refused or\n"
+    "output not written, 2 usage error or an input file that cannot be read.\n";
 
 #ifdef CRADLEWISE_CLI_HANDS_ON
 constexpr const char* kCompanion = "cradlewise-cli-qt";
@@ -82,6 +88,10 @@ int main(int argc, char** argv) {
     const Args args(argv + 2, argv + argc);
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "cradlewise-cli " << CRADLEWISE_VERSION << "\n";
         return 0;
     }
     try {
