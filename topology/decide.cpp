@@ -1,3 +1,5 @@
+// The verdict engine's steps, in order, each a proof; the long ones in the
+// sandbox, all within one CPU-time budget.
 #include "topology/decide.h"
 
 #include <exception>
@@ -20,8 +22,6 @@
 namespace cw::topology {
 
 namespace {
-
-using Clock = SandboxClock;
 
 Verdict make(Verdict::Kind kind, std::string method, int crossingsLeft = -1) {
     Verdict v;
@@ -46,16 +46,15 @@ bool isOne(const regina::Laurent<regina::Integer>& p) {
 }
 
 // A knotted verdict on the simplified `knot`, named when it can be.
-Verdict knotted(const regina::Link& knot, std::string method, Clock::time_point deadline) {
+Verdict knotted(const regina::Link& knot, std::string method, CpuAccount& account) {
     Verdict v = make(Verdict::Knotted, std::move(method), static_cast<int>(knot.size()));
-    nameKnotted(knot, v, deadline);
+    nameKnotted(knot, v, account);
     return v;
 }
 
-Verdict decideChecked(const Sequence& sequence, Clock::time_point start, std::chrono::milliseconds budget,
+Verdict decideChecked(const Sequence& sequence, CpuAccount& account, std::chrono::milliseconds budget,
                       const DecideLimits& limits) {
     const std::vector<int>& gauss = sequence.gaussCode();
-    const auto deadline = start + budget;
     const auto outOfTime = [&] {
         return undecided("time limit of " + std::to_string(budget.count()) + " ms reached");
     };
@@ -82,7 +81,7 @@ Verdict decideChecked(const Sequence& sequence, Clock::time_point start, std::ch
     const regina::Link drawn = knot;
     knot.intelligentSimplify();
     const int left = static_cast<int>(knot.size());
-    if (determinantKnotted) return knotted(knot, "its determinant is not 1", deadline);
+    if (determinantKnotted) return knotted(knot, "its determinant is not 1", account);
     if (left == 0) return make(Verdict::Unknot, "its diagram simplifies to no crossings", 0);
 
     // The knot group, simplified: one generator and no relation means the
@@ -99,43 +98,43 @@ Verdict decideChecked(const Sequence& sequence, Clock::time_point start, std::ch
                 const regina::GroupPresentation group = k.group(true);
                 return group.countGenerators() == 1 && group.countRelations() == 0;
             },
-            std::min(deadline, Clock::now() + kGroupAttemptTime), static_cast<unsigned>(attempt));
+            kGroupAttemptTime, static_cast<unsigned>(attempt), account);
     };
     // The solid-torus test also stalls now and then, but often settles in
     // milliseconds what the group cannot.
-    const auto solidTorus = [&](int attempt, Clock::time_point until) {
+    const auto solidTorus = [&](int attempt, CpuTime allowance) {
         return askInChild(
             [&] {
                 regina::Link k = attempt <= 1 ? knot : drawn;
                 if (attempt > 1) k.intelligentSimplify();
                 return k.complement().isSolidTorus();
             },
-            std::min(deadline, until), static_cast<unsigned>(attempt));
+            allowance, static_cast<unsigned>(attempt), account);
     };
 
     // The Jones polynomial of a small diagram takes well under a
     // millisecond: no need for a child process. (A polynomial other than 1
     // and a cyclic group cannot both occur, so the order does not matter.)
     const bool jonesHere = left <= std::min(limits.jonesMaxCrossings, kJonesInProcessMaxCrossings);
-    if (jonesHere && !isOne(knot.jones())) return knotted(knot, "its Jones polynomial is not 1", deadline);
+    if (jonesHere && !isOne(knot.jones())) return knotted(knot, "its Jones polynomial is not 1", account);
 
     if (groupIsCyclic(0) == Answer::Yes) return make(Verdict::Unknot, "its knot group is infinite cyclic", left);
     if (!jonesHere && left <= limits.jonesMaxCrossings) {
-        if (askInChild([&] { return isOne(knot.jones()); }, deadline, 0) == Answer::No)
-            return knotted(knot, "its Jones polynomial is not 1", deadline);
+        if (askInChild([&] { return isOne(knot.jones()); }, account.left(), 0, account) == Answer::No)
+            return knotted(knot, "its Jones polynomial is not 1", account);
     }
-    for (int attempt = 1; Clock::now() < deadline; ++attempt) {
+    for (int attempt = 1; !account.spentOut(); ++attempt) {
         // Every round gives the solid-torus test longer, and the last gets
         // all the time there is.
         const bool last = attempt >= kGroupAttempts;
-        const Answer solid = solidTorus(attempt, last ? deadline : Clock::now() + attempt * kSolidTorusRoundTime);
+        const Answer solid = solidTorus(attempt, last ? account.left() : CpuTime(attempt * kSolidTorusRoundTime));
         if (solid == Answer::Yes) return make(Verdict::Unknot, "its complement is a solid torus", left);
-        if (solid == Answer::No) return knotted(knot, "its complement is not a solid torus", deadline);
+        if (solid == Answer::No) return knotted(knot, "its complement is not a solid torus", account);
         if (last) break;
         if (groupIsCyclic(attempt) == Answer::Yes)
             return make(Verdict::Unknot, "its knot group is infinite cyclic", left);
     }
-    if (Clock::now() >= deadline) return outOfTime();
+    if (account.spentOut()) return outOfTime();
     return undecided("the topology library failed on this diagram");
 }
 
@@ -146,13 +145,14 @@ Verdict decide(const std::vector<int>& terms, std::chrono::milliseconds budget) 
 }
 
 Verdict decide(const std::vector<int>& terms, std::chrono::milliseconds budget, const DecideLimits& limits) {
-    const auto start = Clock::now();
+    // Counted from here, so that checking the sequence is paid for too.
+    CpuAccount account(budget);
     try {
         // The same verdict, in the same time, whatever ran before.
         regina::RandomEngine::reseedWithDefault();
         const SequenceCheck checked = Sequence::check(terms);
         if (auto refused = refusal(checked)) return *refused;
-        return decideChecked(*checked.sequence, start, budget, limits);
+        return decideChecked(*checked.sequence, account, budget, limits);
     } catch (const std::exception& e) {
         return undecided(std::string("the topology library failed: ") + e.what());
     } catch (...) {

@@ -21,8 +21,9 @@ inline constexpr int kJonesMaxCrossings = 40;
 // millisecond); above, in a child process like the other long steps.
 inline constexpr int kJonesInProcessMaxCrossings = 20;
 // Attempts at simplifying the knot group (each but the first from another
-// simplification of the diagram), each at most kGroupAttemptTime; between
-// them the solid-torus test gets kSolidTorusRoundTime times the round.
+// simplification of the diagram), each with at most kGroupAttemptTime of CPU
+// time; between them the solid-torus test gets kSolidTorusRoundTime times
+// the round. Every limit of the verdict is CPU time (sandbox.h).
 inline constexpr int kGroupAttempts = 3;
 inline constexpr std::chrono::milliseconds kGroupAttemptTime{1000};
 inline constexpr std::chrono::milliseconds kSolidTorusRoundTime{1000};
@@ -48,14 +49,19 @@ inline constexpr std::chrono::milliseconds kSolidTorusRoundTime{1000};
 //
 // Regina's routines cannot be interrupted, and some of them now and then run
 // for minutes. So steps 5 to 7 and the naming beyond the signature each run
-// in a child process (sandbox.h) that is killed when its time is up (see the
-// constants above; the last solid-torus test gets what is left of
-// `budget`); only the Jones polynomial of small diagrams is computed here,
-// and first, since it is quick. Once the budget is spent the result is
-// Undecided. Random choices are seeded afresh on every call, so a sequence
-// always gets the same verdict, whatever was decided before in the process.
-// Because it forks, call it only from a single-threaded process (the
-// helper, a test, a benchmark). Never throws.
+// in a child process (sandbox.h) that is killed when its CPU time passes its
+// allowance (see the constants above; the last solid-torus test gets what is
+// left of `budget`); only the Jones polynomial of small diagrams is computed
+// here, and first, since it is quick.
+//
+// `budget` is CPU time, not wall time: what this thread spends on the steps
+// here and what the children spend on theirs. So the verdict does not depend
+// on what else the machine does, nor on how many verdicts run beside it.
+// Once the budget is spent the result is Undecided ("time limit of N ms
+// reached", N the budget). Random choices are seeded afresh on every call,
+// so a sequence always gets the same verdict, whatever was decided before in
+// the process. Because it forks, call it only from a single-threaded
+// process (the helper, a test, a benchmark). Never throws.
 Verdict decide(const std::vector<int>& terms, std::chrono::milliseconds budget);
 
 // The same with other limits for the costly steps, or without the

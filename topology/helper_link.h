@@ -5,13 +5,17 @@
 // each with one verdict line (verdict.h, toLine) on its standard output. A
 // link starts it when the first request is sent and keeps it for the next
 // ones. It kills it, and starts a fresh one for the next request, when it
-// overruns the time limit, dies, exits, answers something that is not a
-// verdict, or when a request is dropped (superseded or cancelled) while the
-// helper still works on it.
+// hangs (no answer within the wall-clock limit), dies, exits, answers
+// something that is not a verdict, or when a request is dropped (superseded
+// or cancelled) while the helper still works on it.
 //
-// The time limit is enforced here and nowhere else: overdue() decides, the
-// link's timer calls it when the link runs in an event loop, and
-// waitForAnswer() calls it when a thread waits without one.
+// The helper keeps its time limit itself, in CPU time, and answers when it
+// is spent. The link only guards against a helper that hangs, with a
+// wall-clock limit far above that (hangLimit, verdict_client.h), so that a
+// helper slowed down by a loaded machine is not killed for being slow. That
+// limit is enforced here and nowhere else: overdue() decides, the link's
+// timer calls it when the link runs in an event loop, and waitForAnswer()
+// calls it when a thread waits without one.
 //
 // A link belongs to the thread that created it; all its functions are called
 // from there. Two modes:
@@ -55,7 +59,7 @@ public:
     void drop();
     // Blocking mode: handles the helper's output until the request in flight
     // has been answered (then true) or `until` has passed (false). Never
-    // waits past the time limit of the request.
+    // waits past the wall-clock limit of the request.
     bool waitForAnswer(QDeadlineTimer until);
     // Ends the idle helper by closing its input, as at the end of a session
     // (killing it if it does not leave within a second).
@@ -78,8 +82,9 @@ private:
     void readOutput();
     void helperFinished(int exitCode, QProcess::ExitStatus status);
     void helperError(QProcess::ProcessError error);
-    // Decides whether the request in flight has overrun its limit, and if
-    // so kills the helper and reports it. Returns whether it did.
+    // Decides whether the request in flight has overrun its wall-clock
+    // limit, and if so kills the helper and reports it. Returns whether it
+    // did.
     bool overdue();
     // Reports `verdict` for the request in flight, which then ends.
     void report(Verdict verdict);
@@ -88,6 +93,7 @@ private:
     void reapRetired();
 
     VerdictOptions options_;
+    std::chrono::milliseconds hangAfter_;  // hangLimit(options_)
     Mode mode_;
     QProcess* helper_ = nullptr;
     QByteArray received_;

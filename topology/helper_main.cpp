@@ -10,10 +10,11 @@
 // with status 0; status 2 means the command line was wrong. So a client may
 // keep it for many sequences, or send one line and close its input.
 //
-// Each verdict is given the budget N milliseconds (default 10000): the
-// verdict engine stops its long steps when it is spent and says so. The
-// helper itself never gives up on a line: a routine that overruns the budget
-// is the client's to stop, by killing the helper.
+// Each verdict is given the budget N milliseconds of CPU time (default
+// 10000): the verdict engine stops its long steps when it is spent and says
+// so, however long that takes on a busy machine. The helper itself never
+// gives up on a line: a helper that hangs is the client's to stop, by
+// killing it (helper_link.h).
 #include <sys/prctl.h>
 #include <unistd.h>
 

@@ -1,3 +1,5 @@
+// Naming a knotted diagram from the census: its signature, a search of
+// nearby diagrams, and the canonical triangulation of its complement.
 #include "topology/naming.h"
 
 #include <algorithm>
@@ -48,10 +50,9 @@ const CensusKnot* bySignature(std::string_view sig) {
 
 // A census diagram one Reidemeister move away (torus knots have no
 // canonical triangulation, so this is their only way). Bounded by the number
-// of diagrams and the deadline, so it runs in this process. `complete`: the
-// search was not cut short by the deadline.
-const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, SandboxClock::time_point deadline,
-                                          bool& complete) {
+// of diagrams and the CPU time left on `account`, so it runs in this
+// process. `complete`: the search was not cut short for want of time.
+const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, const CpuAccount& account, bool& complete) {
     complete = true;
     if (static_cast<int>(knot.size()) > kRewriteNameMaxCrossings) return nullptr;
     const CensusKnot* found = nullptr;
@@ -59,7 +60,7 @@ const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, SandboxClock
     bool late = false;
     knot.rewrite(1, 1, nullptr, [&](const std::string& sig, regina::Link&&) {
         found = bySignature(sig);
-        late = SandboxClock::now() >= deadline;
+        late = account.spentOut();
         return found != nullptr || ++visited >= kRewriteNameMaxDiagrams || late;
     });
     complete = found != nullptr || !late;
@@ -129,7 +130,7 @@ std::vector<const CensusKnot*> censusCandidates(const regina::Link& knot, int jo
     return candidates;
 }
 
-void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point deadline) {
+void nameKnotted(const regina::Link& knot, Verdict& v, CpuAccount& account) {
     // The determinant and a Jones polynomial already at hand (or quick to
     // have) rule out most knots that are not in the census before anything
     // else is computed.
@@ -144,7 +145,7 @@ void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point 
         if (before->knot) setName(v, *before);
         return;
     }
-    if (SandboxClock::now() >= deadline) return;
+    if (account.spentOut()) return;
     const auto some = [&](bool hyperbolic) {
         return std::any_of(candidates.begin(), candidates.end(),
                            [&](const CensusKnot* k) { return k->complement.empty() != hyperbolic; });
@@ -154,14 +155,14 @@ void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point 
     // which is quicker than a long search of diagrams that finds nothing.
     bool complete = true;
     if (some(false)) {
-        if (const auto* k = equivalentCensusDiagram(knot, deadline, complete)) {
+        if (const auto* k = equivalentCensusDiagram(knot, account, complete)) {
             const Found found{k, NameSource::EquivalentDiagram};
             remembered().keep(signature, found);
             setName(v, found);
             return;
         }
     }
-    if (some(true) && SandboxClock::now() < deadline) {
+    if (some(true) && !account.spentOut()) {
         // The name is an extra: when it cannot be had in time, the verdict
         // stands without it. SnapPea may stall, so it runs in a child kept
         // for the purpose, which answers with the knot's place in the census
@@ -174,7 +175,10 @@ void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point 
                 return static_cast<std::int32_t>(found ? found - table.data() : std::ssize(table));
             },
             0);
-        const std::int32_t code = complements.ask(knot.knotSig(false, false), deadline);
+        const std::string diagram = knot.knotSig(false, false);
+        const ChildRun run = account.spendInChild(
+            [&](CpuTime allowance) { return complements.ask(diagram, allowance); }, account.left());
+        const std::int32_t code = run.end == ChildEnd::Answered ? run.value : -1;
         if (code >= 0 && static_cast<std::size_t>(code) < knots.size()) {
             const Found found{&knots[static_cast<std::size_t>(code)], NameSource::Complement};
             remembered().keep(signature, found);

@@ -51,9 +51,10 @@ std::vector<const CensusKnot*> censusCandidates(const regina::Link& knot, int jo
 // adds to v.method "; named because ..." when its diagram, or one reached
 // from it by Reidemeister moves, is a census diagram, or when the canonical
 // triangulation of its complement is that of a census knot. A knot that
-// has no census candidates is left unnamed at once. The slow ways
-// run in the sandbox and stop at `deadline`; when they cannot finish, `v`
-// stays unnamed. Single-threaded processes only (it forks).
-void nameKnotted(const regina::Link& knot, Verdict& v, SandboxClock::time_point deadline);
+// has no census candidates is left unnamed at once. The slow ways spend CPU
+// time from `account` (the search of diagrams here, the complement in the
+// sandbox) and stop when it is spent; when they cannot finish, `v` stays
+// unnamed. Single-threaded processes only (it forks).
+void nameKnotted(const regina::Link& knot, Verdict& v, CpuAccount& account);
 
 }  // namespace cw::topology

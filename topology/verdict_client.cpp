@@ -1,3 +1,5 @@
+// The three clients of the verdict helper, on one HelperLink each, and
+// where the helper is found.
 #include "topology/verdict_client.h"
 
 #include <unistd.h>
@@ -32,6 +34,12 @@ std::filesystem::path defaultHelperPath() {
     for (const auto& c : candidates)
         if (isExecutableFile(c)) return c;
     return candidates[0];
+}
+
+std::chrono::milliseconds hangLimit(std::chrono::milliseconds cpuLimit) { return kHangFactor * cpuLimit + kHangGrace; }
+
+std::chrono::milliseconds hangLimit(const VerdictOptions& options) {
+    return options.hangAfter > std::chrono::milliseconds::zero() ? options.hangAfter : hangLimit(options.timeLimit);
 }
 
 // VerdictService

@@ -4,8 +4,9 @@
 //
 // The helper is persistent: started at the first verdict, it is fed one
 // sequence after another, one a line, and answers each with one line
-// (helper_link.h holds the protocol and the one place that enforces the time
-// limit). Three ways to use it, on Qt Core only:
+// (helper_link.h holds the protocol and the one place that enforces the
+// wall-clock limit against a hung helper; the helper keeps its CPU-time
+// limit itself). Three ways to use it, on Qt Core only:
 //  - VerdictService: for a thread with an event loop (the window). A request
 //    returns at once; the verdict comes as the signal verdictReady() and
 //    through the callback, on the thread that owns the service. A new request
@@ -35,17 +36,30 @@ namespace cw::topology {
 class HelperLink;
 
 inline constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
-// Extra time the helper gets beyond its time limit to write its own answer
-// (the limit is also the budget it is given) before it is killed.
-inline constexpr std::chrono::milliseconds kHelperGrace{1000};
+// The helper's time limit is CPU time, which it keeps itself (decide.h). The
+// client only guards against a helper that hangs, by wall time: it kills one
+// that has not answered after kHangFactor times that limit plus kHangGrace,
+// well past what a helper slowed down by a loaded machine needs.
+inline constexpr int kHangFactor = 4;
+inline constexpr std::chrono::milliseconds kHangGrace{10000};
 
 struct VerdictOptions {
     // The helper executable; empty means defaultHelperPath().
     std::filesystem::path helper;
-    // The helper's budget for one verdict. Past it (and kHelperGrace) the
-    // helper is killed and the verdict is Undecided.
+    // The helper's budget of CPU time for one verdict; once it is spent the
+    // helper answers Undecided ("time limit of N ms reached").
     std::chrono::milliseconds timeLimit = kDefaultTimeLimit;
+    // Wall time after which a helper that has not answered is killed and the
+    // verdict is Undecided; zero (the default) means hangLimit(timeLimit).
+    std::chrono::milliseconds hangAfter{0};
 };
+
+// The wall-clock limit for a helper given `cpuLimit` of CPU time:
+// kHangFactor × cpuLimit + kHangGrace.
+std::chrono::milliseconds hangLimit(std::chrono::milliseconds cpuLimit);
+// The wall-clock limit that `options` sets: its hangAfter when positive,
+// else hangLimit of its time limit.
+std::chrono::milliseconds hangLimit(const VerdictOptions& options);
 
 // Where the helper is looked for, relative to the directory of the running
 // program: that directory, then ../libexec/cradlewise (an installation),
@@ -98,8 +112,8 @@ public:
     VerdictSession(const VerdictSession&) = delete;
     VerdictSession& operator=(const VerdictSession&) = delete;
 
-    // The verdict on `terms`; blocks for at most the time limit and the
-    // grace. Call from the thread that created the session.
+    // The verdict on `terms`; blocks for at most the wall-clock limit
+    // (hangLimit). Call from the thread that created the session.
     Verdict decide(const std::vector<int>& terms);
     // The process id of the running helper, -1 when none runs.
     qint64 helperPid() const;
@@ -119,13 +133,14 @@ public:
     VerdictProcess(const VerdictProcess&) = delete;
     VerdictProcess& operator=(const VerdictProcess&) = delete;
 
-    // Non-blocking: the verdict once the helper has answered (or the time
-    // limit has passed, or it was cancelled), nullopt while it works.
+    // Non-blocking: the verdict once the helper has answered (or the
+    // wall-clock limit has passed, or it was cancelled), nullopt while it
+    // works.
     std::optional<Verdict> poll();
-    // Blocks for at most `timeout` (and never past the time limit); nullopt
-    // while it still works.
+    // Blocks for at most `timeout` (and never past the wall-clock limit);
+    // nullopt while it still works.
     std::optional<Verdict> waitFor(std::chrono::milliseconds timeout);
-    // Blocks until there is a verdict (at most the time limit and the grace).
+    // Blocks until there is a verdict (at most the wall-clock limit).
     Verdict wait();
     // Kills the helper; the verdict becomes Undecided ("cancelled") unless
     // it was already known.

@@ -8,6 +8,7 @@
 //   9005  exits with status 0 without answering
 //   9006  answers, then exits with status 0
 //   9007  answers after 300 ms
+//   9008  answers after 1500 ms (a helper slowed down by a loaded machine)
 //   else  answers at once
 // An answer is "knotted", the number of terms, as the name this process's id
 // and how many lines it has read ("4242/3"), and as the method its command
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
                 return 0;
             case 9007:
                 ::usleep(300 * 1000);
+                break;
+            case 9008:
+                ::usleep(1500 * 1000);
                 break;
             default:
                 break;

@@ -1,6 +1,7 @@
 // The verdict engine on the sample figures, weave changes, a hard unknot that
 // the analysis cannot finish, sequences that cannot be drawn in the plane,
-// malformed sequences, and the naming of knots.
+// malformed sequences, the naming of knots, and hard figures decided alike
+// on an idle and on a loaded machine.
 #include <gtest/gtest.h>
 
 #include <link/examplelink.h>
@@ -26,6 +27,8 @@
 #include "topology/decide.h"
 #include "topology/handedness.h"
 #include "topology/naming.h"
+#include "tools/corpus/corpus.h"
+#include "tests/topology/cpu_burners.h"
 #include "tests/topology/large_knots.h"
 #include "ui/catalogue.h"
 
@@ -456,6 +459,58 @@ TEST(Decide, TheDeterminantProvesKnotsFirst) {
     // Without the determinant the large twist is not settled in a second.
     const Verdict slow = decide(withKinks(twist(199), 1), 1000ms, DecideLimits{kJonesMaxCrossings, false});
     EXPECT_NE(slow.kind, Verdict::Knotted) << slow.method;
+}
+
+// Every limit of the verdict is CPU time: hard figures, some settled only by
+// a later step and one that runs out of its budget, get the same verdicts
+// while burners keep every CPU busy as on an idle machine.
+TEST(Decide, VerdictsDoNotDependOnTheLoad) {
+    struct Case {
+        std::string what;
+        std::vector<int> terms;
+        std::chrono::milliseconds budget;
+        DecideLimits limits;
+        Verdict::Kind kind;
+        const char* says;  // part of the method
+    };
+    const DecideLimits noDeterminant{kJonesMaxCrossings, false};
+    std::vector<Case> cases;
+    // Each needs a small share of its budget, yet several times that in wall
+    // time on the loaded machine.
+    const auto gordian = corpus::make(corpus::Kind::GordianUnknot200, 4, 2031);
+    for (std::size_t k = 0; k < gordian.size(); ++k)
+        cases.push_back({"gordian corpus " + std::to_string(k), gordian[k], 400ms, {}, Verdict::Unknot, "knot group"});
+    cases.push_back({"scrambled Gordian unknot", sequenceOf(scramble(regina::ExampleLink::gordian(), 200, 2)), kBudget,
+                     {}, Verdict::Unknot, "knot group"});
+    // Its first solid-torus test stalls until it is killed; a later one
+    // settles it.
+    regina::Link withTrefoil = regina::ExampleLink::gordian();
+    withTrefoil.composeWith(regina::ExampleLink::trefoil());
+    cases.push_back({"Gordian unknot and a trefoil", sequenceOf(scramble(withTrefoil, 200, 1)), kBudget,
+                     noDeterminant, Verdict::Knotted, "not a solid torus"});
+    cases.push_back({"199-crossing twist, short budget", withKinks(twist(199), 1), 500ms, noDeterminant,
+                     Verdict::Undecided, "time limit of 500 ms reached"});
+
+    const auto decideAll = [&](unsigned load) {
+        const CpuBurners burners(load);
+        EXPECT_EQ(burners.size(), load);
+        std::vector<Verdict> verdicts;
+        for (const Case& c : cases) verdicts.push_back(decide(c.terms, c.budget, c.limits));
+        return verdicts;
+    };
+    const std::vector<Verdict> idle = decideAll(0);
+    const std::vector<Verdict> loaded = decideAll(CpuBurners::forEveryCpu(2));
+    ASSERT_EQ(idle.size(), cases.size());
+    ASSERT_EQ(loaded.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        EXPECT_EQ(idle[k].kind, cases[k].kind) << idle[k].method;
+        EXPECT_TRUE(contains(idle[k].method, cases[k].says)) << idle[k].method;
+        EXPECT_EQ(loaded[k].kind, idle[k].kind) << loaded[k].method;
+        EXPECT_EQ(loaded[k].method, idle[k].method);
+        EXPECT_EQ(loaded[k].crossingsLeft, idle[k].crossingsLeft);
+        EXPECT_EQ(loaded[k].name, idle[k].name);
+    }
 }
 
 }  // namespace

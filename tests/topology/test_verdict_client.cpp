@@ -35,7 +35,11 @@ const std::vector<int> kOpening = {-1, -2, 2, 1};                    // sample "
 const std::vector<int> kStall = {9001, -9001};
 const std::vector<int> kPlain = {12, -7, 7, -12};
 
-VerdictOptions fake(std::chrono::milliseconds limit = 10000ms) { return {CW_FAKE_HELPER, limit}; }
+// `hang`: the wall-clock limit past which a helper that has not answered is
+// killed; zero for the one the time limit gives (hangLimit).
+VerdictOptions fake(std::chrono::milliseconds limit = 10000ms, std::chrono::milliseconds hang = 0ms) {
+    return {CW_FAKE_HELPER, limit, hang};
+}
 VerdictOptions real(std::chrono::milliseconds limit = 10000ms) { return {CW_VERDICT_HELPER, limit}; }
 
 bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
@@ -122,7 +126,8 @@ TEST(VerdictClient, WhatEachHelperBehaviourGives) {
     const Case cases[] = {
         {"answers", kPlain, Verdict::Knotted, "--budget-ms 400 | 12 -7 7 -12", true},
         {"answers slowly, within the limit", {9007, -9007}, Verdict::Knotted, "| 9007 -9007", true},
-        {"stalls", kStall, Verdict::Undecided, "gave up after the time limit of 400 ms", false},
+        {"stalls", kStall, Verdict::Undecided,
+         "gave up on the verdict helper after 600 ms without an answer (its time limit is 400 ms of CPU time)", false},
         {"prints garbage", {9003, -9003}, Verdict::Undecided, "not a verdict", false},
         {"dies mid-request", {9004, -9004}, Verdict::Undecided, "stopped by signal 9", false},
         {"exits with a status", {9002, -9002}, Verdict::Undecided, "gave no answer (exit status 3)", false},
@@ -134,9 +139,9 @@ TEST(VerdictClient, WhatEachHelperBehaviourGives) {
             SCOPED_TRACE(std::string(blocking ? "session, " : "service, ") + c.what);
             std::unique_ptr<Driver> d;
             if (blocking)
-                d = std::make_unique<SessionDriver>(fake(400ms));
+                d = std::make_unique<SessionDriver>(fake(400ms, 600ms));
             else
-                d = std::make_unique<ServiceDriver>(fake(400ms));
+                d = std::make_unique<ServiceDriver>(fake(400ms, 600ms));
             EXPECT_EQ(d->pid(), -1);  // started at the first verdict only
             const Verdict first = d->ask(kPlain);
             const qint64 pid = d->pid();
@@ -152,9 +157,8 @@ TEST(VerdictClient, WhatEachHelperBehaviourGives) {
                 EXPECT_EQ(v.crossingsLeft, -1);
                 EXPECT_TRUE(v.name.empty());
             }
-            if (contains(c.says, "time limit")) {
-                EXPECT_GE(took.elapsed(), 400 + kHelperGrace.count());
-                EXPECT_LT(took.elapsed(), 400 + kHelperGrace.count() + 2000);
+            if (contains(c.says, "without an answer")) {
+                EXPECT_GE(took.elapsed(), 600);
             }
             if (!c.helperKept) {
                 EXPECT_TRUE(waitUntil([&] { return gone(pid); }));
@@ -169,6 +173,26 @@ TEST(VerdictClient, WhatEachHelperBehaviourGives) {
         }
         EXPECT_TRUE(waitUntil(noChildren));
     }
+}
+
+// The helper keeps its time limit in CPU time; the client waits far longer
+// in wall time, so a helper slowed down by a loaded machine still answers.
+TEST(VerdictClient, ASlowHelperIsNotKilledForBeingSlow) {
+    const VerdictOptions options = fake(200ms);
+    EXPECT_GE(hangLimit(options), kHangFactor * options.timeLimit + kHangGrace);
+    EXPECT_EQ(hangLimit(fake(200ms, 700ms)), 700ms);
+    const std::vector<int> slow = {9008, -9008};
+    ServiceDriver service(options);
+    SessionDriver session(options);
+    for (Driver* d : {static_cast<Driver*>(&service), static_cast<Driver*>(&session)}) {
+        const Verdict v = d->ask(slow);
+        EXPECT_EQ(v.kind, Verdict::Knotted) << v.method;
+        EXPECT_EQ(v.method, "--budget-ms 200 | 9008 -9008");
+        EXPECT_EQ(pidIn(v), d->pid());  // the same helper, still there
+    }
+    VerdictProcess p(slow, options);
+    const Verdict v = p.wait();
+    EXPECT_EQ(v.kind, Verdict::Knotted) << v.method;
 }
 
 TEST(VerdictClient, MissingHelperGivesAClearUndecided) {
@@ -428,13 +452,13 @@ TEST(VerdictProcess, TimeLimitAndDestructorStopAStalledHelper) {
     {
         QElapsedTimer t;
         t.start();
-        VerdictProcess p(kStall, fake(300ms));
+        VerdictProcess p(kStall, fake(300ms, 500ms));
         pid = p.pid();
         const Verdict v = p.wait();
         EXPECT_EQ(v.kind, Verdict::Undecided);
-        EXPECT_TRUE(contains(v.method, "time limit of 300 ms")) << v.method;
-        EXPECT_GE(t.elapsed(), 300 + kHelperGrace.count());
-        EXPECT_LT(t.elapsed(), 300 + kHelperGrace.count() + 2000);
+        EXPECT_TRUE(contains(v.method, "after 500 ms without an answer")) << v.method;
+        EXPECT_TRUE(contains(v.method, "time limit is 300 ms of CPU time")) << v.method;
+        EXPECT_GE(t.elapsed(), 500);
         EXPECT_TRUE(gone(pid));
     }
     {
