@@ -1,7 +1,13 @@
+// The link to one verdict helper: starting it, the protocol, and the
+// wall-clock limit against a hung helper.
 #include "topology/helper_link.h"
 
 #include <QFileInfo>
 #include <QStringList>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -29,10 +35,11 @@ QByteArray requestLine(const std::vector<int>& terms) {
 }  // namespace
 
 HelperLink::HelperLink(VerdictOptions options, Mode mode, QObject* parent)
-    : QObject(parent), options_(std::move(options)), mode_(mode) {
+    : QObject(parent), options_(std::move(options)), hangAfter_(0), mode_(mode) {
     if (options_.helper.empty()) options_.helper = defaultHelperPath();
     // The helper takes a positive budget only.
     options_.timeLimit = std::max(options_.timeLimit, std::chrono::milliseconds(1));
+    hangAfter_ = hangLimit(options_);
     limitTimer_.setSingleShot(true);
     limitTimer_.setTimerType(Qt::PreciseTimer);
     connect(&limitTimer_, &QTimer::timeout, this, [this] { overdue(); });
@@ -70,6 +77,13 @@ bool HelperLink::startHelper() {
     helper_->setProgram(program);
     helper_->setArguments({QString::fromLatin1(kBudgetFlag), QString::number(options_.timeLimit.count())});
     helper_->setStandardErrorFile(QProcess::nullDevice());
+    // The helper dies with the thread that starts it, however this process
+    // ends (even by SIGKILL); one whose parent is already gone ends at once.
+    const pid_t parent = ::getpid();
+    helper_->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+    });
     received_.clear();
     connect(helper_, &QProcess::readyReadStandardOutput, this, &HelperLink::readOutput);
     connect(helper_, &QProcess::finished, this, &HelperLink::helperFinished);
@@ -82,8 +96,8 @@ void HelperLink::send(std::uint64_t ticket, const std::vector<int>& terms) {
     reapRetired();
     drop();
     ticket_ = ticket;
-    deadline_ = QDeadlineTimer(options_.timeLimit + kHelperGrace, Qt::PreciseTimer);
-    if (mode_ == Mode::EventLoop) limitTimer_.start(options_.timeLimit + kHelperGrace);
+    deadline_ = QDeadlineTimer(hangAfter_, Qt::PreciseTimer);
+    if (mode_ == Mode::EventLoop) limitTimer_.start(hangAfter_);
     if (!helper_ && !startHelper()) return;
     helper_->write(requestLine(terms));
 }
@@ -147,7 +161,9 @@ bool HelperLink::overdue() {
         return false;
     }
     retireHelper();
-    report(undecided("gave up after the time limit of " + std::to_string(options_.timeLimit.count()) + " ms"));
+    report(undecided("gave up on the verdict helper after " + std::to_string(hangAfter_.count()) +
+                     " ms without an answer (its time limit is " + std::to_string(options_.timeLimit.count()) +
+                     " ms of CPU time)"));
     return true;
 }
 

@@ -32,6 +32,7 @@
 #include "core/sequence.h"
 #include "tools/corpus/corpus.h"
 #include "topology/decide.h"
+#include "ui/catalogue.h"
 
 namespace cw {
 namespace {
@@ -424,6 +425,28 @@ TEST(CliIntegrity, NoWorkerOutlivesItsParent) {
     }
 }
 
+// The verdict helpers of look-alikes end with the command, whatever ends it.
+TEST(CliIntegrity, NoHelperOutlivesLookalikes) {
+    // Mammoth with its first 24 crossings unknown: long enough to be killed
+    // with its helpers at work.
+    std::string figure;
+    std::istringstream terms{std::string(kSampleCatalogue[11].sequence)};
+    for (int t; terms >> t;)
+        figure += (figure.empty() ? "" : " ") + (std::abs(t) <= 24 ? "?" + std::to_string(std::abs(t)) : std::to_string(t));
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        Child c = start({"lookalikes", "--jsonl", "--jobs", "2", figure});
+        std::vector<pid_t> helpers;
+        for (int k = 0; k < 500 && helpers.size() < 2; ++k) {
+            std::this_thread::sleep_for(10ms);
+            helpers = childrenOf(c.pid);
+        }
+        ASSERT_FALSE(helpers.empty()) << "signal " << sig;
+        ::kill(c.pid, sig);
+        finish(c);
+        EXPECT_TRUE(allGone(helpers, 1000ms)) << "signal " << sig;
+    }
+}
+
 // What cannot be read is named with the system's reason; - is standard
 // input; a byte order mark is skipped; a collection with two name or
 // sequence columns is refused at the second.
@@ -476,6 +499,27 @@ TEST(CliIntegrity, CsvOutputReadsBack) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(field(records[0], "name"), "bad \xEF\xBF\xBD\xEF\xBF\xBD name");
     EXPECT_EQ(field(records[1], "name"), "Latin \xEF\xBF\xBD");
+}
+
+// Without XDG_RUNTIME_DIR (a plain login, a cron job) the commands that
+// use Qt still print nothing but their own output.
+TEST(CliIntegrity, NothingButTheCommandsOwnMessagesOnStderr) {
+    TempDir dir;
+    const std::string tracing = dir.file(
+        "t.json", R"({"format": "cradlewise-tracing", "version": 1, "points": [[0,0],[2,2],[2,0],[0,2]], "over": []})");
+    const std::string picture = (dir.path / "p.svg").string();
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::vector<std::vector<std::string>> commands = {
+        {"draw", "-o", picture, "1 -2 3 -1 2 -3"},
+        {"trace", tracing},
+        {"lookalikes", "?1 -2 3 ?1 2 -3"},
+    };
+    for (const auto& args : commands) {
+        const Ended e = run(args);
+        EXPECT_EQ(e.status, 0) << args[0] << ": " << e.err;
+        EXPECT_EQ(e.err, "") << args[0];
+        EXPECT_EQ(std::count(e.out.begin(), e.out.end(), '\n'), args[0] == "draw" ? 0 : 1) << args[0] << ": " << e.out;
+    }
 }
 
 // One rule for options: --help and --version work everywhere and exit 0;

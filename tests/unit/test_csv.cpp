@@ -122,7 +122,9 @@ TEST(Csv, FindsTheCollectionColumns) {
     };
     const Case cases[] = {
         {{"name", "sequence"}, true, 0, 1, ""},
-        {{"society", "Sequence", " Name ", "name"}, true, 2, 1, ""},
+        {{"society", "Sequence", " Name "}, true, 2, 1, ""},
+        {{"society", "Sequence", " Name ", "name"}, false, 0, 0, "a second \"name\" column"},
+        {{"SEQUENCE", "name", "sequence"}, false, 0, 0, "a second \"sequence\" column"},
         {{"name", "notes"}, false, 0, 0, "no \"sequence\" column"},
         {{"sequence"}, false, 0, 0, "no \"name\" column"},
         {{"a", "b"}, false, 0, 0, "no \"name\" and no \"sequence\""},

@@ -18,6 +18,11 @@
 #define CRADLEWISE_VERSION "unknown"
 #endif
 
+#ifdef CRADLEWISE_CLI_QT
+#include <QString>
+#include <QtGlobal>
+#endif
+
 #ifdef CRADLEWISE_CLI_HANDS_ON
 #include <unistd.h>
 
@@ -76,10 +81,24 @@ int handOver(const std::string& command, char** argv) {
 }
 #endif
 
+#ifdef CRADLEWISE_CLI_QT
+// Standard error carries the command's own messages and nothing else: Qt's
+// notes on its set-up (such as a missing XDG_RUNTIME_DIR, which the
+// offscreen painting does not need) are not for the user of a command.
+// Only Qt's critical and fatal messages are passed on.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::cerr << "cradlewise-cli: " << message.toStdString() << "\n";
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace cw::cli;
+#ifdef CRADLEWISE_CLI_QT
+    qInstallMessageHandler(quietQt);
+#endif
     if (argc < 2) {
         std::cerr << kUsage;
         return 2;
