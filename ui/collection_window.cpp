@@ -1,8 +1,8 @@
+// The Collection window; see collection_window.h.
 #include "ui/collection_window.h"
 
-#include <QAbstractTableModel>
+#include <QAction>
 #include <QCloseEvent>
-#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,181 +26,23 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <map>
+#include <numeric>
 #include <optional>
 
 #include "core/csv.h"
+#include "ui/catalogue.h"
+#include "ui/collection_model.h"
 #include "ui/figure_record.h"
 #include "ui/safe_save.h"
 
 namespace cw {
 
-// What the background analysis finds for one row.
-struct CollectionAnalysis {
-    bool accepted = false;
-    QString check;  // "ok" or Check Input's message
-    int crossings = 0;
-    bool unravels = false;
-    QString design;
-    QString shape;
-    QString remaining;  // what the moves leave (the verdict is asked of it)
-};
-
-namespace {
-
-constexpr int kBatchRows = 250;
-constexpr int kSortRole = Qt::UserRole;
-
-CollectionAnalysis analyseRow(const std::string& sequence) {
-    const FigureRecord r = analyseFigure(sequence);
-    CollectionAnalysis a;
-    a.accepted = r.accepted;
-    a.check = QString::fromStdString(r.check);
-    if (!r.accepted) return a;
-    a.crossings = r.crossings;
-    a.unravels = r.unravels;
-    a.design = QString::fromStdString(r.design);
-    a.shape = QString::fromStdString(r.shape);
-    a.remaining = QString::fromStdString(r.remaining);
-    return a;
-}
-
-}  // namespace
-
-// The rows of the open collection and what is known of each.
-class CollectionModel : public QAbstractTableModel {
-public:
-    struct Row {
-        std::vector<std::string> fields;  // the file's columns, in its order
-        std::optional<CollectionAnalysis> analysis;
-        QString verdict;  // empty while unknown
-    };
-
-    explicit CollectionModel(QObject* parent) : QAbstractTableModel(parent) { reset({"name", "sequence"}, 0, 1, {}); }
-
-    void reset(std::vector<std::string> header, std::size_t name, std::size_t sequence, std::vector<Row> rows) {
-        beginResetModel();
-        header_ = std::move(header);
-        name_ = name;
-        sequence_ = sequence;
-        extra_.clear();
-        for (std::size_t c = 0; c < header_.size(); ++c)
-            if (c != name_ && c != sequence_) extra_.push_back(c);
-        rows_ = std::move(rows);
-        endResetModel();
-    }
-
-    int append(const std::string& name, const std::string& sequence) {
-        Row row;
-        row.fields.assign(header_.size(), std::string());
-        row.fields[name_] = name;
-        row.fields[sequence_] = sequence;
-        const int at = static_cast<int>(rows_.size());
-        beginInsertRows({}, at, at);
-        rows_.push_back(std::move(row));
-        endInsertRows();
-        return at;
-    }
-
-    void setAnalysis(int row, CollectionAnalysis a) {
-        Row& r = rows_[static_cast<std::size_t>(row)];
-        if (a.accepted && a.unravels) r.verdict = QStringLiteral("unknot");  // the moves prove it
-        r.analysis = std::move(a);
-    }
-    void analysisChanged(int first, int last) {
-        if (first <= last)
-            emit dataChanged(index(first, 0), index(last, columnCount() - 1));
-    }
-    void setVerdict(int row, const QString& verdict) {
-        rows_[static_cast<std::size_t>(row)].verdict = verdict;
-        const QModelIndex i = index(row, CollectionWindow::VerdictColumn);
-        emit dataChanged(i, i);
-    }
-
-    const Row& row(int r) const { return rows_[static_cast<std::size_t>(r)]; }
-    int rows() const { return static_cast<int>(rows_.size()); }
-    QString name(int r) const { return QString::fromStdString(row(r).fields[name_]); }
-    QString sequence(int r) const { return QString::fromStdString(row(r).fields[sequence_]); }
-    const std::vector<std::string>& header() const { return header_; }
-
-    csv::Table table(bool bom) const {
-        csv::Table t;
-        t.header = header_;
-        t.byteOrderMark = bom;
-        for (const Row& r : rows_) t.rows.push_back(r.fields);
-        return t;
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows(); }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : CollectionWindow::FirstExtraColumn + static_cast<int>(extra_.size());
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
-        switch (section) {
-            case CollectionWindow::NameColumn: return QStringLiteral("Name");
-            case CollectionWindow::CheckColumn: return QStringLiteral("Check");
-            case CollectionWindow::CrossingsColumn: return QStringLiteral("Crossings");
-            case CollectionWindow::UnravelsColumn: return QStringLiteral("Unravels");
-            case CollectionWindow::VerdictColumn: return QStringLiteral("Verdict");
-            case CollectionWindow::DesignColumn: return QStringLiteral("Design code");
-            case CollectionWindow::ShapeColumn: return QStringLiteral("Shape code");
-            case CollectionWindow::SequenceColumn: return QStringLiteral("Sequence");
-            default: {
-                const auto k = static_cast<std::size_t>(section - CollectionWindow::FirstExtraColumn);
-                return k < extra_.size() ? QString::fromStdString(header_[extra_[k]]) : QVariant();
-            }
-        }
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rows()) return {};
-        const Row& r = row(index.row());
-        const auto& a = r.analysis;
-        const int column = index.column();
-        if (role == Qt::ForegroundRole) {
-            if (a && !a->accepted) return QColor(Qt::red);
-            return {};
-        }
-        if (role == Qt::ToolTipRole && column == CollectionWindow::CheckColumn && a) return a->check;
-        if (role != Qt::DisplayRole && role != kSortRole) return {};
-        const bool sort = role == kSortRole;
-        switch (column) {
-            case CollectionWindow::NameColumn: return QString::fromStdString(r.fields[name_]);
-            case CollectionWindow::SequenceColumn: return QString::fromStdString(r.fields[sequence_]);
-            case CollectionWindow::CheckColumn: return a ? a->check : QStringLiteral("...");
-            case CollectionWindow::CrossingsColumn:
-                if (!a || !a->accepted) return sort ? QVariant(-1) : QVariant(QString());
-                return sort ? QVariant(a->crossings) : QVariant(QString::number(a->crossings));
-            case CollectionWindow::UnravelsColumn:
-                if (!a || !a->accepted) return QString();
-                return a->unravels ? QStringLiteral("yes") : QStringLiteral("no");
-            case CollectionWindow::VerdictColumn:
-                if (!a || !a->accepted) return QString();
-                return r.verdict.isEmpty() ? QStringLiteral("working...") : r.verdict;
-            case CollectionWindow::DesignColumn: return a ? a->design : QString();
-            case CollectionWindow::ShapeColumn: return a ? a->shape : QString();
-            default: {
-                const auto k = static_cast<std::size_t>(column - CollectionWindow::FirstExtraColumn);
-                return k < extra_.size() ? QString::fromStdString(r.fields[extra_[k]]) : QVariant();
-            }
-        }
-    }
-
-private:
-    std::vector<std::string> header_;
-    std::size_t name_ = 0;
-    std::size_t sequence_ = 1;
-    std::vector<std::size_t> extra_;
-    std::vector<Row> rows_;
-};
-
-// ---------------------------------------------------------------------------
+// The columns shrink to this part of their widths before the table scrolls.
+constexpr double kNarrowest = 0.75;
 
 CollectionWindow::CollectionWindow(QWidget* parent, QSettings* settings) : QWidget(parent), settings_(settings) {
     setWindowFlag(Qt::Window);
@@ -224,10 +64,8 @@ CollectionWindow::CollectionWindow(QWidget* parent, QSettings* settings) : QWidg
     };
     warn = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Collection"), text); };
     askName = [this]() {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Add current figure"),
-                                                   QStringLiteral("Name of the figure:"), QLineEdit::Normal, {}, &ok);
-        return ok ? name : QString();
+        const auto box = createNameDialog();
+        return box->exec() == QDialog::Accepted ? box->textValue() : QString();
     };
     askOpenPath = [this]() {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open collection"), {},
@@ -255,10 +93,11 @@ CollectionWindow::~CollectionWindow() {
 }
 
 void CollectionWindow::buildUi() {
-    model_ = new CollectionModel(this);
+    undo_ = new QUndoStack(this);
+    model_ = new CollectionModel(*undo_, this);
     proxy_ = new QSortFilterProxyModel(this);
     proxy_->setSourceModel(model_);
-    proxy_->setSortRole(kSortRole);
+    proxy_->setSortRole(CollectionModel::kSortRole);
     proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy_->setFilterKeyColumn(-1);
 
@@ -283,7 +122,13 @@ void CollectionWindow::buildUi() {
     new QShortcut(QKeySequence::New, this, this, [this] { newClicked(); });
     new QShortcut(QKeySequence::Open, this, this, [this] { openClicked(); });
     new QShortcut(QKeySequence::Save, this, this, [this] { saveClicked(); });
-    new QShortcut(QKeySequence::SaveAs, this, this, [this] { saveAsClicked(); });
+    // Save As on Ctrl+Shift+S, and on the platform's own key where it has one.
+    QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    if (!saveAsKeys.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)))
+        saveAsKeys.append(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    auto* saveAsShortcut = new QShortcut(this);
+    saveAsShortcut->setKeys(saveAsKeys);
+    connect(saveAsShortcut, &QShortcut::activated, this, [this] { saveAsClicked(); });
 
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{newButton, openButton, saveButton, saveAsButton, recentButton_})
@@ -317,19 +162,61 @@ void CollectionWindow::buildUi() {
     table_->setSortingEnabled(true);
     table_->sortByColumn(-1, Qt::AscendingOrder);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // F2, typing, or a double click on a cell of the file's columns edits
+    // it; a double click elsewhere, or Enter, loads the row.
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
     table_->setWordWrap(false);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setDefaultSectionSize(110);
-    table_->horizontalHeader()->resizeSection(NameColumn, 170);
-    table_->horizontalHeader()->resizeSection(CheckColumn, 60);
-    table_->horizontalHeader()->resizeSection(CrossingsColumn, 75);
-    table_->horizontalHeader()->resizeSection(UnravelsColumn, 70);
-    table_->horizontalHeader()->resizeSection(VerdictColumn, 120);
-    table_->horizontalHeader()->resizeSection(DesignColumn, 170);
-    table_->horizontalHeader()->resizeSection(ShapeColumn, 170);
-    table_->horizontalHeader()->resizeSection(SequenceColumn, 200);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->viewport()->installEventFilter(this);
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        // The user's width becomes the column's share.
+        if (fitting_ || column >= static_cast<int>(columnShares_.size())) return;
+        const double total = std::accumulate(columnShares_.begin(), columnShares_.end(), 0.0);
+        const double scale = total > 0 ? std::max(kNarrowest, table_->viewport()->width() / total) : 1.0;
+        columnShares_[static_cast<std::size_t>(column)] = width / scale;
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, &CollectionWindow::fitColumns);
+
+    // The table's own actions: its context menu, and keys while it has the focus.
+    const auto action = [this](const QString& text, const QString& name, const QList<QKeySequence>& keys,
+                               auto&& slot) {
+        auto* a = new QAction(text, table_);
+        a->setObjectName(name);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        table_->addAction(a);
+    };
+    action(QStringLiteral("Load into Input"), QStringLiteral("loadAction"), {}, [this] { loadRow(table_->currentIndex()); });
+    action(QStringLiteral("Edit cell"), QStringLiteral("editAction"), {QKeySequence(Qt::Key_F2)}, [this] {
+        if (table_->currentIndex().flags() & Qt::ItemIsEditable) table_->edit(table_->currentIndex());
+    });
+    action(QStringLiteral("Add row"), QStringLiteral("addRowAction"), {QKeySequence(Qt::Key_Insert)}, [this] { addRow(); });
+    action(QStringLiteral("Delete row"), QStringLiteral("deleteRowAction"), {QKeySequence(QKeySequence::Delete)},
+           [this] { deleteSelectedRows(); });
+    auto* separator = new QAction(table_);
+    separator->setSeparator(true);
+    table_->addAction(separator);
+    // Undo and redo reach the whole window; an edit box takes its own.
+    QAction* undoAction = undo_->createUndoAction(this, QStringLiteral("Undo"));
+    QAction* redoAction = undo_->createRedoAction(this, QStringLiteral("Redo"));
+    undoAction->setObjectName(QStringLiteral("undoAction"));
+    redoAction->setObjectName(QStringLiteral("redoAction"));
+    undoAction->setShortcut(QKeySequence::Undo);
+    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* a : {undoAction, redoAction}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        table_->addAction(a);
+    }
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(undo_, &QUndoStack::cleanChanged, this, [this](bool clean) { setModified(!clean); });
+    connect(model_, &CollectionModel::analysisNeeded, this, [this](const QList<int>& rows) { startAnalysis(rows); });
+    connect(model_, &CollectionModel::rowsEdited, this, &CollectionWindow::rebuildGroups);
 
     groups_ = new QTreeWidget(this);
     groups_->setObjectName(QStringLiteral("groupTree"));
@@ -348,12 +235,18 @@ void CollectionWindow::buildUi() {
     status_->setObjectName(QStringLiteral("statusLine"));
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    format_ = new QLabel(this);
+    format_->setObjectName(QStringLiteral("formatLabel"));
+    format_->setToolTip(QStringLiteral("How the file was read. It is saved in UTF-8, with its own separator."));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addLayout(filterRow);
     layout->addWidget(splitter, 1);
-    layout->addWidget(status_);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(status_, 1);
+    statusRow->addWidget(format_);
+    layout->addLayout(statusRow);
     resize(1000, 560);
 
     connect(newButton, &QPushButton::clicked, this, [this] { newClicked(); });
@@ -415,16 +308,26 @@ void CollectionWindow::newCollection() {
     analysisQueued_ = false;
     if (verdictProcess_) verdictProcess_->kill();
     model_->reset({"name", "sequence"}, 0, 1, {});
+    undo_->clear();
     fileName_.clear();
+    bom_ = false;
+    delimiter_ = ',';
+    format_->setText(QStringLiteral("UTF-8, commas"));
     setModified(false);
-    filterColumn_->blockSignals(true);
-    filterColumn_->clear();
-    filterColumn_->addItem(QStringLiteral("any column"));
-    for (int c = 0; c < model_->columnCount(); ++c) filterColumn_->addItem(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-    filterColumn_->blockSignals(false);
+    resetFilterColumns();
     rebuildGroups();
     showMessage(QStringLiteral("New collection"), false);
 }
+
+void CollectionWindow::resetFilterColumns() {
+    filterColumn_->blockSignals(true);
+    filterColumn_->clear();
+    filterColumn_->addItem(QStringLiteral("any column"));
+    for (int c = 0; c < model_->columnCount(); ++c) filterColumn_->addItem(proxy_->headerData(c, Qt::Horizontal).toString());
+    filterColumn_->blockSignals(false);
+}
+
+QString CollectionWindow::fileFormat() const { return format_->text(); }
 
 bool CollectionWindow::openFile(const QString& path) {
     QFile file(path);
@@ -449,29 +352,45 @@ bool CollectionWindow::openFile(const QString& path) {
     std::vector<CollectionModel::Row> rows(table->rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) rows[r].fields = table->rows[r];
     bom_ = table->byteOrderMark;
+    delimiter_ = table->delimiter;
     model_->reset(table->header, cols->name, cols->sequence, std::move(rows));
+    undo_->clear();
     fileName_ = path;
     setModified(false);
-    filterColumn_->blockSignals(true);
-    filterColumn_->clear();
-    filterColumn_->addItem(QStringLiteral("any column"));
-    for (int c = 0; c < model_->columnCount(); ++c) filterColumn_->addItem(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-    filterColumn_->blockSignals(false);
+    resetFilterColumns();
     rememberRecent(path);
-    showMessage(QStringLiteral("%1: %2 figures").arg(QFileInfo(path).fileName()).arg(model_->rows()), false);
+    // How it was read, and that it is saved in UTF-8.
+    const bool utf8 = table->encoding == csv::Encoding::Utf8;
+    const QString reading = QStringLiteral("%1, %2s%3")
+                                .arg(QString::fromStdString(csv::encodingName(table->encoding, table->byteOrderMark)),
+                                     QString::fromStdString(csv::delimiterName(delimiter_)),
+                                     utf8 ? QString() : QStringLiteral(" (saved as UTF-8)"));
+    format_->setText(reading);
+    showMessage(QStringLiteral("%1: %2 figures%3")
+                    .arg(QFileInfo(path).fileName())
+                    .arg(model_->rows())
+                    .arg(utf8 && delimiter_ == ',' ? QString() : QStringLiteral(", read as %1").arg(reading)),
+                false);
     rebuildGroups();
     // The table is shown first; the analysis starts from the event loop.
     analysisQueued_ = true;
     QTimer::singleShot(0, this, [this, generation = generation_] {
         if (generation != generation_) return;
         analysisQueued_ = false;
-        startAnalysis(0);
+        QList<int> all(model_->rows());
+        std::iota(all.begin(), all.end(), 0);
+        startAnalysis(all);
     });
     return true;
 }
 
 bool CollectionWindow::saveFile(const QString& path) {
-    const std::string text = csv::write(model_->table(bom_));
+    csv::Table table;
+    table.header = model_->header();
+    table.rows = model_->fieldRows();
+    table.byteOrderMark = bom_;
+    table.delimiter = delimiter_;
+    const std::string text = csv::write(table);
     // Whole or not at all: a failed save leaves the file on the disk as it was.
     QString reason;
     if (!cw::saveFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), &reason)) {
@@ -479,6 +398,7 @@ bool CollectionWindow::saveFile(const QString& path) {
         return false;
     }
     fileName_ = path;
+    undo_->setClean();
     setModified(false);
     rememberRecent(path);
     showMessage(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)), false);
@@ -546,10 +466,68 @@ void CollectionWindow::rebuildRecentMenu() {
 // --- rows ------------------------------------------------------------------
 
 void CollectionWindow::addFigure(const QString& name, const QString& sequenceText) {
-    const int row = model_->append(name.toStdString(), sequenceText.toStdString());
-    setModified(true);
+    model_->addRow(model_->rows(), name.toStdString(), sequenceText.toStdString(),
+                   QStringLiteral("Add \"%1\"").arg(name));
     showMessage(QStringLiteral("Added \"%1\"").arg(name), false);
-    startAnalysis(row);
+}
+
+void CollectionWindow::addRow() {
+    const QModelIndex current = proxy_->mapToSource(table_->currentIndex());
+    const int at = model_->addRow(current.isValid() ? current.row() + 1 : model_->rows(), {}, {},
+                                  QStringLiteral("Add row"));
+    QModelIndex shown = proxy_->mapFromSource(model_->index(at, NameColumn));
+    if (!shown.isValid()) {  // the filter hides an empty row
+        setFilter(QString());
+        shown = proxy_->mapFromSource(model_->index(at, NameColumn));
+    }
+    table_->setCurrentIndex(shown);
+    // From the event loop: a context menu that is closing would take the
+    // editor's focus and close it.
+    QTimer::singleShot(0, table_, [this, at = QPersistentModelIndex(shown)] {
+        if (at.isValid()) table_->edit(at);
+    });
+    showMessage(QStringLiteral("Added a row: type its name, then its sequence"), false);
+}
+
+void CollectionWindow::deleteSelectedRows() {
+    QList<int> rows;
+    for (const QModelIndex& i : table_->selectionModel()->selectedRows()) rows << proxy_->mapToSource(i).row();
+    if (rows.isEmpty() && table_->currentIndex().isValid()) rows << proxy_->mapToSource(table_->currentIndex()).row();
+    if (rows.isEmpty()) return;
+    const int place = table_->currentIndex().row();
+    const QString what = rows.size() == 1 ? QStringLiteral("Deleted \"%1\"").arg(model_->name(rows.front()))
+                                          : QStringLiteral("Deleted %1 rows").arg(rows.size());
+    model_->deleteRows(rows);
+    // The row that took the place of the current one becomes current.
+    const int left = proxy_->rowCount();
+    if (left > 0) table_->setCurrentIndex(proxy_->index(std::clamp(place, 0, left - 1), NameColumn));
+    showMessage(what + QStringLiteral(" (Ctrl+Z brings it back)"), false);
+}
+
+QString CollectionWindow::suggestedName() const {
+    const QString current = currentSequence_ ? currentSequence_().trimmed() : QString();
+    if (current.isEmpty()) return {};
+    if (!loadedName_.isEmpty() && loadedSequence_ == current) return loadedName_;
+    for (const SampleEntry& sample : kSampleCatalogue) {
+        const FigureRecord r = checkFigure(std::string(sample.sequence));
+        if (r.accepted && QString::fromStdString(r.sequence).trimmed() == current)
+            return QString::fromStdString(std::string(sample.name)).section(QStringLiteral("  "), 0, 0).trimmed();
+    }
+    return {};
+}
+
+std::unique_ptr<QInputDialog> CollectionWindow::createNameDialog() {
+    auto box = std::make_unique<QInputDialog>(this);
+    const QString title = QStringLiteral("Add current figure");
+    box->setWindowTitle(title);
+    box->setLabelText(QStringLiteral("Name of the figure:"));
+    box->setInputMode(QInputDialog::TextInput);
+    box->setTextValue(suggestedName());
+    // Room for the whole title beside the title bar's buttons, and for a
+    // long name (the box takes its size from its layout).
+    if (auto* edit = box->findChild<QLineEdit*>())
+        edit->setMinimumWidth(std::max(360, 2 * box->fontMetrics().horizontalAdvance(title) + 120));
+    return box;
 }
 
 void CollectionWindow::addCurrentClicked() {
@@ -567,6 +545,10 @@ void CollectionWindow::addCurrentClicked() {
 void CollectionWindow::loadRow(const QModelIndex& proxyIndex) {
     if (!proxyIndex.isValid()) return;
     const int row = proxy_->mapToSource(proxyIndex).row();
+    // Remembered for the name "Add current figure" offers.
+    const FigureRecord checked = checkFigure(model_->sequence(row).toStdString());
+    loadedName_ = model_->name(row);
+    loadedSequence_ = checked.accepted ? QString::fromStdString(checked.sequence).trimmed() : QString();
     emit loadSequence(model_->name(row), model_->sequence(row));
 }
 
@@ -586,152 +568,32 @@ void CollectionWindow::setFilter(const QString& text, int column) {
     proxy_->setFilterFixedString(text);
 }
 
-// --- groups ----------------------------------------------------------------
-
-void CollectionWindow::setGrouping(Grouping g) {
-    grouping_ = g;
-    if (groupBox_->currentIndex() != static_cast<int>(g)) groupBox_->setCurrentIndex(static_cast<int>(g));
-    groups_->setVisible(g != Grouping::None);
-    rebuildGroups();
+bool CollectionWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
-void CollectionWindow::rebuildGroups() {
-    groups_->clear();
-    if (grouping_ == Grouping::None) return;
-    std::map<QString, std::vector<int>> byCode;
-    for (int r = 0; r < model_->rows(); ++r) {
-        const auto& a = model_->row(r).analysis;
-        if (!a || !a->accepted) continue;
-        byCode[grouping_ == Grouping::Design ? a->design : a->shape].push_back(r);
+void CollectionWindow::fitColumns() {
+    // The designed widths of the analysis columns and the sequence; the
+    // file's other columns start at the header's default.
+    static constexpr int kDesigned[] = {170, 60, 75, 70, 120, 170, 170, 200};
+    const auto n = static_cast<std::size_t>(model_->columnCount());
+    const std::size_t had = columnShares_.size();
+    columnShares_.resize(n);
+    for (std::size_t c = had; c < n; ++c)
+        columnShares_[c] = c < std::size(kDesigned) ? kDesigned[c] : table_->horizontalHeader()->defaultSectionSize();
+    const double total = std::accumulate(columnShares_.begin(), columnShares_.end(), 0.0);
+    const int width = table_->viewport()->width();
+    const double scale = std::max(kNarrowest, width / total);
+    fitting_ = true;
+    int used = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        int w = static_cast<int>(columnShares_[c] * scale);
+        if (c + 1 == n) w = std::max(w, width - used);  // the last one takes what rounding left
+        table_->horizontalHeader()->resizeSection(static_cast<int>(c), w);
+        used += w;
     }
-    std::vector<std::pair<QString, std::vector<int>>> sorted(byCode.begin(), byCode.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
-    int recurring = 0;
-    for (const auto& [code, rows] : sorted) {
-        auto* top = new QTreeWidgetItem(groups_, {code, QString::number(rows.size())});
-        if (rows.size() > 1) ++recurring;
-        for (int r : rows) {
-            auto* child = new QTreeWidgetItem(top, {model_->name(r)});
-            child->setData(0, Qt::UserRole, r);
-        }
-    }
-    groups_->setHeaderLabels({grouping_ == Grouping::Design ? QStringLiteral("Design code") : QStringLiteral("Shape code"),
-                              QStringLiteral("Figures")});
-    Q_UNUSED(recurring);
-}
-
-// --- background work ---------------------------------------------------------
-
-bool CollectionWindow::analysisRunning() const { return analysisQueued_ || pendingBatches_ > 0; }
-bool CollectionWindow::verdictsRunning() const { return verdictProcess_ && verdictProcess_->state() != QProcess::NotRunning; }
-
-void CollectionWindow::startAnalysis(int firstRow) {
-    const int total = model_->rows();
-    const quint64 generation = generation_;
-    for (int begin = firstRow; begin < total; begin += kBatchRows) {
-        const int end = std::min(total, begin + kBatchRows);
-        std::vector<std::string> inputs;
-        for (int r = begin; r < end; ++r) inputs.push_back(model_->sequence(r).toStdString());
-        auto* watcher = new QFutureWatcher<std::vector<CollectionAnalysis>>(this);
-        ++pendingBatches_;
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, begin, generation] {
-            watcher->deleteLater();
-            if (generation != generation_) return;
-            const std::vector<CollectionAnalysis> results = watcher->result();
-            for (std::size_t k = 0; k < results.size(); ++k) model_->setAnalysis(begin + static_cast<int>(k), results[k]);
-            model_->analysisChanged(begin, begin + static_cast<int>(results.size()) - 1);
-            if (--pendingBatches_ == 0) {
-                rebuildGroups();
-                emit analysisFinished();
-                startVerdicts();
-            }
-        });
-        watcher->setFuture(QtConcurrent::run([inputs = std::move(inputs)] {
-            std::vector<CollectionAnalysis> out;
-            out.reserve(inputs.size());
-            for (const std::string& s : inputs) out.push_back(analyseRow(s));
-            return out;
-        }));
-    }
-    if (firstRow >= total && pendingBatches_ == 0) emit analysisFinished();
-}
-
-void CollectionWindow::startVerdicts() {
-    if (verdictsRunning()) return;  // the rows left over are asked when it ends
-    verdictRows_.clear();
-    verdictNext_ = 0;
-    verdictBuffer_.clear();
-    QByteArray input;
-    for (int r = 0; r < model_->rows(); ++r) {
-        const auto& row = model_->row(r);
-        if (!row.analysis || !row.analysis->accepted || !row.verdict.isEmpty()) continue;
-        if (verdictProgram_.isEmpty()) {
-            model_->setVerdict(r, QStringLiteral("(no verdict program)"));
-            continue;
-        }
-        verdictRows_.push_back(r);
-        input += row.analysis->remaining.toUtf8() + '\n';
-    }
-    if (verdictRows_.empty()) {
-        emit verdictsFinished();
-        return;
-    }
-    verdictGeneration_ = generation_;
-    auto* process = new QProcess(this);
-    verdictProcess_ = process;
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
-        if (process == verdictProcess_) verdictOutput();
-    });
-    connect(process, &QProcess::finished, this, [this, process] {
-        process->deleteLater();
-        if (process == verdictProcess_) verdictDone();
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart && process == verdictProcess_) {
-            process->deleteLater();
-            verdictDone();
-        }
-    });
-    process->start(verdictProgram_, {QStringLiteral("analyse"), QStringLiteral("-")});
-    process->write(input);
-    process->closeWriteChannel();
-}
-
-void CollectionWindow::verdictOutput() {
-    verdictBuffer_ += verdictProcess_->readAllStandardOutput();
-    int newline;
-    while ((newline = verdictBuffer_.indexOf('\n')) >= 0) {
-        const QByteArray line = verdictBuffer_.left(newline);
-        verdictBuffer_.remove(0, newline + 1);
-        if (verdictNext_ >= verdictRows_.size() || verdictGeneration_ != generation_) continue;
-        const int row = verdictRows_[verdictNext_++];
-        const QJsonObject rec = QJsonDocument::fromJson(line).object();
-        QString verdict = rec.value(QStringLiteral("verdict")).toString();
-        const QString knot = rec.value(QStringLiteral("knot")).toString();
-        if (!knot.isEmpty()) verdict += QStringLiteral(" (%1)").arg(knot);
-        model_->setVerdict(row, verdict.isEmpty() ? QStringLiteral("undecided") : verdict);
-    }
-}
-
-void CollectionWindow::verdictDone() {
-    const bool current = verdictGeneration_ == generation_;
-    if (current) {
-        // Rows the program did not answer (it failed) are left undecided.
-        for (std::size_t k = verdictNext_; k < verdictRows_.size(); ++k)
-            model_->setVerdict(verdictRows_[k], QStringLiteral("undecided"));
-    }
-    verdictRows_.clear();
-    verdictProcess_ = nullptr;
-    // Figures added while it ran, or a collection opened meanwhile.
-    bool more = false;
-    for (int r = 0; r < model_->rows() && !more; ++r) {
-        const auto& row = model_->row(r);
-        more = row.analysis && row.analysis->accepted && row.verdict.isEmpty();
-    }
-    if (more && !analysisRunning())
-        startVerdicts();
-    else if (!more)
-        emit verdictsFinished();
+    fitting_ = false;
 }
 
 }  // namespace cw

@@ -5,6 +5,11 @@
 // the design and shape codes. Sorting and filtering by any column, groups of
 // equal designs or shapes with their counts, New, Open..., Save, Save As...
 // and recent files; unsaved changes are never dropped without asking.
+// Names, sequences and the file's own columns are edited in place, rows
+// added and deleted, each step undone and redone (an undo stack whose clean
+// state is the saved file). Files from spreadsheets are read as core/csv
+// reads them (semicolons or tabs, UTF-16, Windows-1252) and saved in UTF-8
+// with their own separator.
 //
 // Opening is quick: the file is read and shown at once, and the analysis
 // columns are filled in the background (Qt Concurrent); the verdicts come
@@ -13,6 +18,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QList>
 #include <QPointer>
 #include <QProcess>
 #include <QString>
@@ -25,6 +31,7 @@
 #include <vector>
 
 class QComboBox;
+class QInputDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -34,6 +41,7 @@ class QSortFilterProxyModel;
 class QTableView;
 class QToolButton;
 class QTreeWidget;
+class QUndoStack;
 
 namespace cw {
 
@@ -66,14 +74,28 @@ public:
     bool openFile(const QString& path);
     bool saveFile(const QString& path);
 
-    // Adds a figure at the end (its other columns empty) and marks the
-    // collection changed; its analysis follows in the background.
+    // Adds a figure at the end (its other columns empty) as a step that can
+    // be undone; its analysis follows in the background.
     void addFigure(const QString& name, const QString& sequenceText);
+    // Add row: an empty row after the current one, its name cell opened
+    // for editing. Delete rows: the selected rows, as one step.
+    void addRow();
+    void deleteSelectedRows();
+    // Every edit, added and deleted row; clean when the file on the disk
+    // has what the table shows.
+    QUndoStack* undoStack() const { return undo_; }
 
     // Where "Add current figure" gets the checked sequence (as the sequence
     // display shows it, empty when none is stored). Without it the button
     // is hidden and the main window calls addFigure itself.
     void setCurrentSequenceSource(std::function<QString()> source);
+    // The name "Add current figure" offers for the checked sequence: the
+    // row last loaded from here, or the sample, whose checked sequence it
+    // is; empty otherwise.
+    QString suggestedName() const;
+    // The box that asks the name, filled with suggestedName() and wide
+    // enough for its title; askName shows it.
+    std::unique_ptr<QInputDialog> createNameDialog();
 
     // The program that gives the verdicts (default: cradlewise-cli next to
     // this program, or in the build tree's tools/cli). Empty: no verdicts.
@@ -95,6 +117,9 @@ public:
     QTreeWidget* groups() const { return groups_; }
     QSortFilterProxyModel* proxy() const { return proxy_; }
     QString lastMessage() const { return lastMessage_; }
+    // How the open file was read, as the window shows it (encoding and
+    // separator), e.g. "Windows-1252, semicolons (saved as UTF-8)".
+    QString fileFormat() const;
     bool analysisRunning() const;
     bool verdictsRunning() const;
     int rowCount() const;
@@ -120,6 +145,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
@@ -134,7 +160,11 @@ private:
     void rememberRecent(const QString& path);
     void rebuildRecentMenu();
     void rebuildGroups();
-    void startAnalysis(int firstRow);
+    void resetFilterColumns();
+    // Widens the columns in proportion to fill the table's width; the
+    // widths the user gives are kept as the proportions.
+    void fitColumns();
+    void startAnalysis(const QList<int>& rows);
     void startVerdicts();
     void verdictOutput();
     void verdictDone();
@@ -151,6 +181,8 @@ private:
     QLineEdit* filterEdit_ = nullptr;
     QComboBox* filterColumn_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* format_ = nullptr;
+    QUndoStack* undo_ = nullptr;
     QPushButton* addButton_ = nullptr;
     QToolButton* recentButton_ = nullptr;
     QMenu* recentMenu_ = nullptr;
@@ -159,7 +191,12 @@ private:
     QString fileName_;
     QString lastMessage_;
     bool modified_ = false;
-    bool bom_ = false;  // the file began with a byte order mark; kept on save
+    bool bom_ = false;        // saved with a UTF-8 byte order mark
+    char delimiter_ = ',';    // the file's separator, kept on save
+    QString loadedName_;      // the row last loaded into Input
+    QString loadedSequence_;  // and its sequence as Check Input shows it
+    std::vector<double> columnShares_;  // the columns' widths before fitting
+    bool fitting_ = false;
     Grouping grouping_ = Grouping::None;
 
     // Background analysis: batches of rows, each tagged with the generation
@@ -168,9 +205,10 @@ private:
     int pendingBatches_ = 0;
     bool analysisQueued_ = false;  // openFile has asked for it; not started yet
 
-    // The verdict process and the rows it was given, in order.
+    // The verdict process and the rows it was given, in order (each row's
+    // id and its place when asked).
     QPointer<QProcess> verdictProcess_;
-    std::vector<int> verdictRows_;
+    std::vector<std::pair<quint64, int>> verdictRows_;
     std::size_t verdictNext_ = 0;
     QByteArray verdictBuffer_;
     quint64 verdictGeneration_ = 0;

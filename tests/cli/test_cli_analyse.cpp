@@ -279,6 +279,40 @@ TEST(CliAnalyse, TextIsEscapedAndKeptAsUtf8) {
     EXPECT_EQ(str(records[0]["name"]), "bad \xEF\xBF\xBD name");
 }
 
+// What a spreadsheet on Windows saves in a European locale: semicolons and
+// Windows-1252 bytes, a field holding a semicolon in quotes.
+TEST(CliAnalyse, ReadsASemicolonWindows1252File) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("excel.csv");
+    {
+        std::ofstream(path.toStdString(), std::ios::binary)
+            << "name;sequence;notes\r\n\"Caf\xE9; \x80 5\";1 -2 3 -1 2 -3;na\xEFve\r\nOpening A;-1 -2 2 1;\x93x\x94\r\n";
+    }
+    const char* names[] = {"Caf\xC3\xA9; \xE2\x82\xAC 5", "Opening A"};
+    const char* notes[] = {"na\xC3\xAFve", "\xE2\x80\x9Cx\xE2\x80\x9D"};
+    const CliRun run = runCli({"analyse", "--jobs", "1", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto records = jsonLines(run.out);
+    ASSERT_EQ(records.size(), 2u);
+    const auto verdicts = helperVerdicts({windowShows("1 -2 3 -1 2 -3").remainingTerms});
+    ASSERT_EQ(verdicts.size(), 1u);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        EXPECT_EQ(records[k]["line"].toInt(), static_cast<int>(k) + 2);
+        EXPECT_EQ(str(records[k]["name"]), names[k]);
+        expectRecordMatchesWindow(records[k], k == 0 ? &verdicts[0] : nullptr);
+    }
+    // The file's own column comes through in UTF-8.
+    const CliRun csvRun = runCli({"analyse", "--csv", "--jobs", "1", path});
+    ASSERT_EQ(csvRun.status, 0) << csvRun.err;
+    csv::Error error;
+    const auto table = csv::read(csvRun.out, error);
+    ASSERT_TRUE(table.has_value()) << error.text();
+    ASSERT_EQ(table->header.back(), "notes");
+    ASSERT_EQ(table->rows.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(table->rows[k].back(), notes[k]);
+}
+
 TEST(CliAnalyse, SameOutputWithAnyNumberOfJobs) {
     std::string text;
     for (const auto& s : kSampleCatalogue) text += std::string(s.sequence) + "\n1 2\n";

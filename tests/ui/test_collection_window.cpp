@@ -1,8 +1,18 @@
 // The Collection window, offscreen: opening a file (and a bad one), the
 // analysis columns and verdicts, grouping, filtering and sorting, loading a
 // row, adding figures, saving with every column kept, a failed save that
-// keeps the old file, and the question before unsaved changes would be lost.
+// keeps the old file, and the question before unsaved changes would be lost;
+// editing cells, adding and deleting rows with undo and redo, columns that
+// fill the width, the name box of "Add current figure", and files written by
+// spreadsheets.
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -11,6 +21,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QtTest/QtTest>
 
 #include <sys/resource.h>
@@ -39,6 +50,46 @@ QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& t
 QString cell(const CollectionWindow& w, int sourceRow, int column) {
     const QAbstractItemModel* m = w.proxy()->sourceModel();
     return m->data(m->index(sourceRow, column)).toString();
+}
+
+QStringList names(const CollectionWindow& w) {
+    QStringList out;
+    for (int r = 0; r < w.rowCount(); ++r) out << w.field(r, QStringLiteral("name"));
+    return out;
+}
+
+// The cell editor open in the table, if any.
+QLineEdit* openEditor(QTableView& table) {
+    for (QLineEdit* e : table.viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) return e;
+    return nullptr;
+}
+
+// Picks `text` from the context menu the table opens at source row `row`.
+void chooseFromContextMenu(CollectionWindow& w, int row, const QString& text) {
+    QTableView& table = *w.table();
+    const QModelIndex at = w.proxy()->mapFromSource(w.proxy()->sourceModel()->index(row, 0));
+    table.setCurrentIndex(at);
+    bool chosen = false;
+    QTimer::singleShot(0, &table, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions()) {
+            if (a->text() != text) continue;
+            menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+            chosen = true;
+            return;
+        }
+        menu->close();
+    });
+    const QPoint p = table.visualRect(at).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, p, table.viewport()->mapToGlobal(p));
+    QApplication::sendEvent(table.viewport(), &event);
+    QVERIFY2(chosen, qPrintable(text));
+    // The offscreen platform leaves no window active after a popup.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
 }
 
 }  // namespace
@@ -333,6 +384,298 @@ private slots:
         QCOMPARE(recent.size(), CollectionWindow::kMaxRecent);
         QCOMPARE(recent.first(), QFileInfo(paths.last()).absoluteFilePath());
         QCOMPARE(settings_->value(QLatin1String(CollectionWindow::kRecentKey)).toStringList(), recent);
+        waitForWork(*w);
+    }
+
+    // Name, sequence and the file's own columns are edited in place: F2,
+    // typing over the cell, a double click. Every edit is one step undone
+    // by Ctrl+Z and redone by Ctrl+Shift+Z or Ctrl+Y; undone to the file's
+    // state the window has no unsaved changes. A sequence edited is
+    // checked and analysed again.
+    void cellsAreEditedInPlaceWithUndoAndRedo() {
+        auto w = makeWindow();
+        const QString path = write(dir_, QStringLiteral("edit.csv"),
+                                   "name,sequence,notes\nLoop,-1 -2 2 1,first\nTrefoil,1 -2 3 -1 2 -3,second\n");
+        QVERIFY(w->openFile(path));
+        waitForWork(*w);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTableView* table = w->table();
+        enum How { F2, Typing, DoubleClick };
+        const struct {
+            How how;
+            int row;
+            int column;
+            const char* header;
+            QString text;
+        } edits[] = {
+            {F2, 0, CollectionWindow::NameColumn, "name", QStringLiteral("Opening A")},
+            {Typing, 1, CollectionWindow::FirstExtraColumn, "notes", QStringLiteral("Jacob's; \"ladder\", ñ")},
+            {DoubleClick, 0, CollectionWindow::SequenceColumn, "sequence", QStringLiteral("1 -2 3 -1 2 -3")},
+        };
+        QStringList before, after;
+        for (const auto& e : edits) {
+            before << w->field(e.row, QLatin1String(e.header));
+            const QModelIndex at = w->proxy()->mapFromSource(w->proxy()->sourceModel()->index(e.row, e.column));
+            table->setFocus();
+            table->setCurrentIndex(at);
+            QVERIFY(!openEditor(*table));
+            switch (e.how) {
+                case F2: QTest::keyClick(table, Qt::Key_F2); break;
+                case Typing: QTest::keyClicks(table, e.text.left(1)); break;
+                case DoubleClick: {
+                    const QPoint p = table->visualRect(at).center();
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, p);
+                    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, p);
+                    break;
+                }
+            }
+            QLineEdit* editor = openEditor(*table);
+            QVERIFY2(editor, e.header);
+            if (e.how == Typing) {
+                QCOMPARE(editor->text(), e.text.left(1));  // the key typed replaces the cell
+                editor->insert(e.text.mid(1));  // QTest types only ASCII
+            } else {
+                QCOMPARE(editor->text(), before.last());
+                editor->selectAll();
+                QTest::keyClicks(editor, e.text);
+            }
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!openEditor(*table));
+            QCOMPARE(w->field(e.row, QLatin1String(e.header)), e.text);
+            after << e.text;
+            QVERIFY(w->isModified());
+        }
+        QCOMPARE(w->undoStack()->count(), 3);
+        // The edited sequence is the trefoil's now, checked and analysed again.
+        waitForWork(*w);
+        QCOMPARE(cell(*w, 0, CollectionWindow::CrossingsColumn), QStringLiteral("3"));
+        QCOMPARE(cell(*w, 0, CollectionWindow::VerdictColumn), QStringLiteral("knotted (3_1)"));
+
+        table->setFocus();
+        for (int k = 2; k >= 0; --k) {
+            QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(w->field(edits[k].row, QLatin1String(edits[k].header)), before[k]);
+        }
+        QVERIFY(!w->isModified());
+        waitForWork(*w);
+        QCOMPARE(cell(*w, 0, CollectionWindow::CrossingsColumn), QStringLiteral("2"));
+        QCOMPARE(cell(*w, 0, CollectionWindow::VerdictColumn), QStringLiteral("unknot"));
+        for (int k = 0; k < 3; ++k) {
+            QTest::keyClick(table, k % 2 ? Qt::Key_Y : Qt::Key_Z,
+                            k % 2 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(w->field(edits[k].row, QLatin1String(edits[k].header)), after[k]);
+        }
+        QVERIFY(w->isModified());
+        // Saved: clean; the file has the edits.
+        QVERIFY(w->saveFile(path));
+        QVERIFY(!w->isModified());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        cw::csv::Error error;
+        const auto saved = cw::csv::read(f.readAll().toStdString(), error);
+        QVERIFY(saved.has_value());
+        QCOMPARE(QString::fromStdString(saved->rows[1][2]), after[1]);
+        // The analysis columns are not edited.
+        const QModelIndex check = w->proxy()->index(0, CollectionWindow::CheckColumn);
+        QVERIFY(!(w->proxy()->flags(check) & Qt::ItemIsEditable));
+        waitForWork(*w);
+    }
+
+    // Del and the context menu delete rows, Insert and the context menu add
+    // one; each is a step of the undo stack. Rows deleted while the analysis
+    // runs do not shift its results onto other rows.
+    void rowsAreAddedAndDeleted() {
+        auto w = makeWindow();
+        QByteArray text = "name,sequence\n";
+        const char* sequences[] = {"-1 -2 2 1", "1 -2 3 -1 2 -3", "1 2 -1 -2", "1 2 -3 -1 -2 3"};
+        for (int k = 0; k < 40; ++k) text += "F" + QByteArray::number(k) + "," + sequences[k % 4] + "\n";
+        QVERIFY(w->openFile(write(dir_, QStringLiteral("rows.csv"), text)));
+        QTableView* table = w->table();
+        const QStringList original = names(*w);
+        // The first row goes once the analysis has started, before any of
+        // its results are in.
+        QCoreApplication::processEvents();
+        QVERIFY(w->analysisRunning());
+        table->setCurrentIndex(w->proxy()->index(0, 0));
+        w->deleteSelectedRows();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+        // Del on three rows selected together.
+        table->setFocus();
+        table->selectionModel()->clearSelection();
+        for (int r : {3, 4, 10})
+            table->selectionModel()->select(w->proxy()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::keyClick(table, Qt::Key_Delete);
+        // The context menu's Delete row.
+        chooseFromContextMenu(*w, 0, QStringLiteral("Delete row"));
+        QStringList expected = original;
+        for (const char* gone : {"F0", "F4", "F5", "F11", "F1"}) expected.removeOne(QLatin1String(gone));
+        QCOMPARE(names(*w), expected);
+        waitForWork(*w);
+        for (int r = 0; r < w->rowCount(); ++r) {
+            const cw::FigureRecord rec = cw::analyseFigure(w->field(r, QStringLiteral("sequence")).toStdString());
+            QCOMPARE(cell(*w, r, CollectionWindow::CheckColumn).toStdString(), rec.check);
+            if (rec.accepted) QCOMPARE(cell(*w, r, CollectionWindow::DesignColumn).toStdString(), rec.design);
+        }
+
+        // Add row from the context menu and by Insert: an empty row after
+        // the current one, its name open for typing.
+        chooseFromContextMenu(*w, 2, QStringLiteral("Add row"));
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = openEditor(*table)));
+        QTest::keyClicks(editor, QStringLiteral("Added"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!openEditor(*table));
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Insert);
+        QTRY_VERIFY(openEditor(*table));
+        QTest::keyClick(openEditor(*table), Qt::Key_Escape);
+        expected.insert(3, QStringLiteral("Added"));
+        expected.insert(4, QString());
+        QCOMPARE(names(*w), expected);
+        QVERIFY(w->isModified());
+
+        // Every step back, in turn, to the file as opened.
+        QCOMPARE(w->undoStack()->count(), 6);
+        for (int k = 0; k < 6; ++k) QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(names(*w), original);
+        QVERIFY(!w->isModified());
+        for (int k = 0; k < 6; ++k) QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(names(*w), expected);
+        waitForWork(*w);
+        QCOMPARE(cell(*w, 3, CollectionWindow::CheckColumn).toStdString(), cw::analyseFigure("").check);
+    }
+
+    // The columns share the table's width, however wide the window.
+    void columnsFillTheWidth() {
+        auto w = makeWindow();
+        QVERIFY(w->openFile(QStringLiteral(CRADLEWISE_SAMPLES_CSV)));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QHeaderView* header = w->table()->horizontalHeader();
+        for (int width : {1300, 1900, 1500}) {
+            w->resize(width, 600);
+            QTRY_COMPARE(header->length(), w->table()->viewport()->width());
+            // Wider for a wider window, in the same proportions.
+            QVERIFY(header->sectionSize(CollectionWindow::NameColumn) > header->sectionSize(CollectionWindow::CheckColumn));
+        }
+        const int sequence = header->sectionSize(CollectionWindow::SequenceColumn);
+        w->resize(1900, 600);
+        QTRY_VERIFY(header->sectionSize(CollectionWindow::SequenceColumn) > sequence);
+        waitForWork(*w);
+    }
+
+    // "Add current figure" asks in a box wide enough for its title, the name
+    // filled in from the row loaded from here or the sample whose checked
+    // sequence is the current one.
+    void theNameBoxOffersTheLoadedName() {
+        auto w = makeWindow();
+        QVERIFY(w->openFile(QStringLiteral(CRADLEWISE_SAMPLES_CSV)));
+        QString current;
+        w->setCurrentSequenceSource([&current] { return current; });
+        const auto checked = [](const QString& s) {
+            return QString::fromStdString(cw::checkFigure(s.toStdString()).sequence).trimmed();
+        };
+        w->setFilter(QStringLiteral("Mammoth"));
+        w->table()->setCurrentIndex(w->proxy()->index(0, 0));
+        w->findChild<QPushButton*>(QStringLiteral("loadButton"))->click();
+        const QString mammoth = w->field(11, QStringLiteral("sequence"));
+        const QString sample = w->field(0, QStringLiteral("sequence"));
+        const struct {
+            QString current;
+            QString name;
+        } cases[] = {
+            {checked(mammoth), QStringLiteral("Mammoth")},
+            {checked(sample), w->field(0, QStringLiteral("name"))},
+            {checked(QStringLiteral("1 2 -1 -3 -2 3")), QString()},
+            {QString(), QString()},
+        };
+        for (const auto& c : cases) {
+            current = c.current;
+            QCOMPARE(w->suggestedName(), c.name);
+            const auto box = w->createNameDialog();
+            QCOMPARE(box->textValue(), c.name);
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+            const QString title = box->windowTitle();
+            QCOMPARE(title, QStringLiteral("Add current figure"));
+            // The title bar holds the whole title beside its buttons.
+            QVERIFY2(box->width() >= box->fontMetrics().horizontalAdvance(title) + 150,
+                     qPrintable(QString::number(box->width())));
+            QVERIFY(box->findChild<QLineEdit*>()->width() >= 300);
+        }
+        waitForWork(*w);
+    }
+
+    // A semicolon Windows-1252 file opens, says how it was read, and saves
+    // in UTF-8 with its semicolons; a file still refused says what to do.
+    void spreadsheetFilesOpenAndSaveInUtf8() {
+        auto w = makeWindow();
+        const QString path = write(dir_, QStringLiteral("excel.csv"),
+                                   "name;sequence;notes\r\n\"Caf\xE9; \x80\";-1 -2 2 1;na\xEFve, \x93x\x94\r\n");
+        QVERIFY(w->openFile(path));
+        QCOMPARE(w->field(0, QStringLiteral("name")), QStringLiteral("Café; €"));
+        QCOMPARE(w->field(0, QStringLiteral("notes")), QStringLiteral("naïve, “x”"));
+        for (const char* words : {"Windows-1252", "semicolon", "saved as UTF-8"}) {
+            QVERIFY2(w->fileFormat().contains(QLatin1String(words)), qPrintable(w->fileFormat()));
+            QVERIFY2(w->lastMessage().contains(QLatin1String(words)), qPrintable(w->lastMessage()));
+            QVERIFY(w->findChild<QLabel*>(QStringLiteral("formatLabel"))->text().contains(QLatin1String(words)));
+        }
+        waitForWork(*w);
+        QCOMPARE(cell(*w, 0, CollectionWindow::VerdictColumn), QStringLiteral("unknot"));
+        QVERIFY(w->saveFile(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        QCOMPARE(saved, QByteArray("\xEF\xBB\xBFname;sequence;notes\r\n\"Café; €\";-1 -2 2 1;naïve, “x”\r\n"));
+        QVERIFY(w->openFile(path));
+        QVERIFY2(w->fileFormat().startsWith(QStringLiteral("UTF-8")), qPrintable(w->fileFormat()));
+        QCOMPARE(w->field(0, QStringLiteral("name")), QStringLiteral("Café; €"));
+
+        warnings_.clear();
+        QVERIFY(!w->openFile(write(dir_, QStringLiteral("zero.csv"), QByteArray("name,sequence\nA\0,1 -1\n", 22))));
+        QVERIFY2(w->lastMessage().contains(QStringLiteral("line 2, column 2")), qPrintable(w->lastMessage()));
+        QVERIFY2(w->lastMessage().contains(QStringLiteral("save the file again as UTF-8")), qPrintable(w->lastMessage()));
+        QCOMPARE(warnings_.size(), 1);
+        waitForWork(*w);
+    }
+
+    // Ctrl+S saves where the collection came from (asking for a file only
+    // when it has none); Ctrl+Shift+S always asks for a new one.
+    void saveKeys() {
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QStringList offered = {dir_.filePath(QStringLiteral("keys.csv")), dir_.filePath(QStringLiteral("keys2.csv"))};
+        int asked = 0;
+        w->askSavePath = [&] {
+            ++asked;
+            return offered.takeFirst();
+        };
+        const struct {
+            Qt::KeyboardModifiers modifiers;
+            int asked;         // file names asked for so far
+            const char* file;  // the collection's file after the key
+            int rows;          // rows in that file
+        } steps[] = {{Qt::ControlModifier, 1, "keys.csv", 1},
+                     {Qt::ControlModifier, 1, "keys.csv", 2},
+                     {Qt::ControlModifier | Qt::ShiftModifier, 2, "keys2.csv", 3}};
+        for (const auto& step : steps) {
+            w->addFigure(QStringLiteral("Loop"), QStringLiteral("-1 -2 2 1"));
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            QTest::keyClick(w.get(), Qt::Key_S, step.modifiers);
+            QCOMPARE(asked, step.asked);
+            QVERIFY(!w->isModified());
+            QCOMPARE(QFileInfo(w->fileName()).fileName(), QLatin1String(step.file));
+            QFile f(w->fileName());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll().count("-1 -2 2 1"), step.rows);
+        }
         waitForWork(*w);
     }
 };

@@ -1,5 +1,6 @@
-// Comma-separated collection files: reading, writing back unchanged, and the
-// line and column of the first problem of a bad file.
+// Collection files: reading (UTF-8, UTF-16 and Windows-1252; commas,
+// semicolons and tabs), writing back unchanged, and the line and column of
+// the first problem of a bad file with how to fix it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,31 @@ namespace cw {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// The bytes of `text` (UTF-8) in UTF-16 with a byte order mark.
+std::string utf16(std::string_view text, bool littleEndian) {
+    std::u16string units = u"\uFEFF";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(len);
+        if (cp >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(cp);
+        }
+    }
+    std::string out;
+    for (const char16_t u : units) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
 
 TEST(Csv, ReadsFields) {
     struct Case {
@@ -42,6 +68,72 @@ TEST(Csv, ReadsFields) {
         EXPECT_EQ(table->rowLine, c.lines) << c.what;
         EXPECT_EQ(table->byteOrderMark, c.bom) << c.what;
     }
+}
+
+TEST(Csv, ReadsWhatSpreadsheetsWrite) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Rows rows;  // the header first
+        char delimiter;
+        csv::Encoding encoding;
+        bool bom;  // written back with one
+    };
+    const std::string accents = "name;sequence;notes\r\n\"Caf\xC3\xA9; \xE2\x82\xAC 5\";1 -1;\xF0\x9F\xA7\xB6, na\xC3\xAFve\r\n";
+    const Rows accentRows = {{"name", "sequence", "notes"}, {"Caf\xC3\xA9; \xE2\x82\xAC 5", "1 -1", "\xF0\x9F\xA7\xB6, na\xC3\xAFve"}};
+    using E = csv::Encoding;
+    const Case cases[] = {
+        {"UTF-8, semicolons", accents, accentRows, ';', E::Utf8, false},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + accents, accentRows, ';', E::Utf8, true},
+        {"UTF-16 little endian", utf16(accents, true), accentRows, ';', E::Utf16LE, true},
+        {"UTF-16 big endian", utf16(accents, false), accentRows, ';', E::Utf16BE, true},
+        {"Windows-1252: accents, euro sign, curly quotes",
+         "name;sequence;notes\r\n\"Caf\xE9; \x80 5\";1 -1;\x93na\xEFve\x94, \x85\r\n",
+         {{"name", "sequence", "notes"}, {"Caf\xC3\xA9; \xE2\x82\xAC 5", "1 -1", "\xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D, \xE2\x80\xA6"}},
+         ';', E::Windows1252, true},
+        {"tabs, the other separators quoted and not", "name\tsequence\tnotes\n\"a\tb\"\t1 -1\tx;y,z\n",
+         {{"name", "sequence", "notes"}, {"a\tb", "1 -1", "x;y,z"}}, '\t', E::Utf8, false},
+        {"commas; semicolons in quotes do not count", "\"a;b;c\",name,sequence\n\"x,y\",A,1 -1\n",
+         {{"a;b;c", "name", "sequence"}, {"x,y", "A", "1 -1"}}, ',', E::Utf8, false},
+        {"one column", "name\nA\n", {{"name"}, {"A"}}, ',', E::Utf8, false},
+    };
+    for (const Case& c : cases) {
+        csv::Error error;
+        const auto table = csv::read(c.bytes, error);
+        ASSERT_TRUE(table.has_value()) << c.what << ": " << error.text();
+        Rows got = table->rows;
+        got.insert(got.begin(), table->header);
+        EXPECT_EQ(got, c.rows) << c.what;
+        EXPECT_EQ(table->delimiter, c.delimiter) << c.what;
+        EXPECT_EQ(table->encoding, c.encoding) << c.what;
+        EXPECT_EQ(table->byteOrderMark, c.bom) << c.what;
+        // Written back in UTF-8 with the file's separator, it reads the same.
+        const std::string text = csv::write(*table);
+        EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0) == 0, c.bom) << c.what;
+        if (c.rows[0].size() > 1) {
+            EXPECT_NE(text.find(c.rows[0][0] + c.delimiter), std::string::npos) << c.what;
+        }
+        const auto back = csv::read(text, error);
+        ASSERT_TRUE(back.has_value()) << c.what << ": " << error.text();
+        EXPECT_EQ(back->header, table->header) << c.what;
+        EXPECT_EQ(back->rows, table->rows) << c.what;
+        EXPECT_EQ(back->delimiter, c.delimiter) << c.what;
+        EXPECT_EQ(back->encoding, E::Utf8) << c.what;
+    }
+    // A Windows-1252 file with every byte that has a character: each comes
+    // back as the one character it stands for.
+    std::string all = "name\n";
+    for (int b = 0x80; b <= 0xFF; ++b) all += static_cast<char>(b);
+    csv::Error error;
+    const auto table = csv::read(all, error);
+    ASSERT_TRUE(table.has_value()) << error.text();
+    ASSERT_EQ(table->encoding, E::Windows1252);
+    const std::string& text = table->rows.at(0).at(0);
+    std::size_t characters = 0;
+    for (const char ch : text) characters += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    EXPECT_EQ(characters, 128u);
+    EXPECT_EQ(text.substr(0, 3), "\xE2\x82\xAC");                    // 0x80, the euro sign
+    EXPECT_EQ(text.substr(text.size() - 2), "\xC3\xBF");              // 0xFF
 }
 
 TEST(Csv, WritesWhatItReadsBack) {
@@ -102,6 +194,13 @@ TEST(Csv, NamesTheFirstProblem) {
         {"name,sequence\n\xC3\xA9t\xC3\xA9,\xFF\n", 2, 5, "not UTF-8"},
         {"\xEF\xBB\xBFname,\"seq\"uence\n", 1, 11, "after the closing quote"},
         {"name,notes,sequence\nA,\"x\ny\",1 -1\nB,\"open,2 -2\n", 4, 3, "not closed"},
+        // Bytes read no way, each with what to do about it.
+        {"\xEF\xBB\xBFname,sequence\nA\xE9,1 -1\n", 2, 2, "save the file again as UTF-8"},
+        {std::string("name,sequence\nA,1 -1\nB\0,1\n", 26), 3, 2, "UTF-16 without a byte order mark"},
+        {utf16("name,sequence\nA,1 -1\n", true).substr(0, 35), 2, 3, "save the file again as UTF-8"},
+        {utf16("name,sequence\n", false) + std::string("\xD8\x3D\x00\x41", 4), 2, 1, "surrogate"},
+        {"name;sequence\nA;1 -1;x\n", 2, 1, "separated by semicolons"},
+        {"name\tsequence\nA,B\n", 2, 1, "separated by tabs"},
     };
     for (const Case& c : cases) {
         csv::Error error;
@@ -141,6 +240,10 @@ TEST(Csv, FindsTheCollectionColumns) {
         } else {
             EXPECT_EQ(error.line, 1);
             EXPECT_NE(error.message.find(c.words), std::string::npos) << error.message;
+            // A missing column: the message says what the header needs.
+            if (std::string_view(c.words).rfind("no ", 0) == 0) {
+                EXPECT_NE(error.message.find("separated by commas, semicolons or tabs"), std::string::npos);
+            }
         }
     }
 }
