@@ -1,13 +1,16 @@
 #include "ui/trace_window.h"
 
 #include "tracing/tracing_file.h"
+#include "ui/ask_user.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <unordered_set>
 
 namespace cw {
@@ -66,6 +70,77 @@ double distanceToSegment(QPointF p, QPointF a, QPointF b, double* along = nullpt
     return distance(p, a + t * d);
 }
 
+// The string's pen and the half length of the cut in an under strand, in pixels.
+constexpr double kStringPen = 2.5;
+constexpr double kGapHalf = 7;
+// The points' dots: the first point's and the others' radii.
+constexpr double kFirstDot = 5.5;
+constexpr double kDot = 3.5;
+// The ring round a crossing not known.
+constexpr double kRing = 7;
+constexpr double kRingPen = 1.6;
+
+// The crossing numbers: one size on the screen at every zoom, bold, with a
+// white halo against the picture; `kLabelPad` is the room round the digits
+// inside a label's box (the halo), `kLabelClearance` the least room between
+// a box and the string, a dot, a ring, the arrow or another box.
+constexpr double kLabelPixels = 15;
+constexpr double kLabelPad = 2.5;
+constexpr double kLabelClearance = 2;
+constexpr double kLabelHalo = 3.5;
+const QColor kKnownColour(180, 0, 0);
+const QColor kUnknownColour(190, 85, 0);
+
+QFont labelFont() {
+    QFont font;
+    font.setPixelSize(static_cast<int>(kLabelPixels));
+    font.setBold(true);
+    return font;
+}
+
+QString labelText(const tracing::Crossing& c) {
+    return c.weave != tracing::Weave::Unknown ? QString::number(c.label) : QString("?%1").arg(c.label);
+}
+
+// Whether the segment a-b meets the rectangle r (its corners on both sides
+// of the segment's line, or on it, within the segment's box).
+bool segmentMeetsRect(QPointF a, QPointF b, const QRectF& r) {
+    if (std::max(a.x(), b.x()) < r.left() || std::min(a.x(), b.x()) > r.right() || std::max(a.y(), b.y()) < r.top() ||
+        std::min(a.y(), b.y()) > r.bottom())
+        return false;
+    const QPointF d = b - a;
+    bool neg = false, pos = false;
+    for (const QPointF c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+        const double side = d.x() * (c.y() - a.y()) - d.y() * (c.x() - a.x());
+        neg = neg || side <= 0;
+        pos = pos || side >= 0;
+    }
+    return neg && pos;
+}
+
+double distanceToRect(QPointF p, const QRectF& r) {
+    const double dx = std::max({r.left() - p.x(), 0.0, p.x() - r.right()});
+    const double dy = std::max({r.top() - p.y(), 0.0, p.y() - r.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// The arrow head that shows the direction of travel on the first segment a-b.
+QPolygonF arrowHead(QPointF a, QPointF b) {
+    const double len = distance(a, b);
+    if (len <= 0) return {};
+    const QPointF dir = (b - a) / len, normal(-dir.y(), dir.x());
+    const QPointF tip = a + dir * std::min(len * 0.8, 38.0);
+    const double s = 13;
+    return QPolygonF({tip, tip - dir * s + normal * s * 0.55, tip - dir * s - normal * s * 0.55});
+}
+
+// The path a tracing is saved under: a name typed without an extension
+// gets ".json" (what the Open dialog lists); another extension is kept.
+QString tracingPath(const QString& typed) {
+    if (typed.isEmpty() || !QFileInfo(typed).suffix().isEmpty()) return typed;
+    return typed + (typed.endsWith('.') ? "json" : ".json");
+}
+
 }  // namespace
 
 class TraceCanvas : public QWidget {
@@ -93,6 +168,8 @@ private:
     int pointAt(QPointF p) const;
     int crossingAt(QPointF p) const;
     int segmentAt(QPointF p) const;
+    // The crossing whose number is at p, or -1.
+    int labelAt(QPointF p) const;
 
     TraceWindow* w_;
     bool spaceHeld_ = false;
@@ -133,6 +210,13 @@ int TraceCanvas::crossingAt(QPointF p) const {
     return best;
 }
 
+int TraceCanvas::labelAt(QPointF p) const {
+    for (const TraceWindow::Label& l : w_->labels())
+        if (l.rect.adjusted(-kLabelClearance, -kLabelClearance, kLabelClearance, kLabelClearance).contains(p))
+            return l.crossing;
+    return -1;
+}
+
 int TraceCanvas::segmentAt(QPointF p) const {
     const auto& pts = w_->state_.points;
     const int n = static_cast<int>(pts.size());
@@ -161,7 +245,18 @@ void TraceCanvas::mousePressEvent(QMouseEvent* e) {
     }
     if (e->button() != Qt::LeftButton) return;
     const auto& st = w_->state_;
-    const int point = pointAt(pos);
+    // A crossing's number always sets it; on a crossing with a point lying
+    // on it, the nearer of the two takes the click.
+    if (const int labelled = labelAt(pos); labelled >= 0) {
+        w_->cycleCrossing(labelled);
+        return;
+    }
+    int point = pointAt(pos);
+    const int crossing = crossingAt(pos);
+    if (point >= 0 && crossing >= 0 &&
+        distance(pos, w_->toScreen(w_->traced_.crossings[static_cast<size_t>(crossing)].at)) <=
+            distance(pos, w_->toScreen(st.points[static_cast<size_t>(point)])))
+        point = -1;
     if (point == 0 && !st.closed && st.points.size() >= 3) {
         w_->closeLoop();
         return;
@@ -174,7 +269,6 @@ void TraceCanvas::mousePressEvent(QMouseEvent* e) {
         update();
         return;
     }
-    const int crossing = crossingAt(pos);
     if (crossing >= 0) {
         w_->cycleCrossing(crossing);
         return;
@@ -320,7 +414,7 @@ void TraceCanvas::paintEvent(QPaintEvent*) {
     auto screen = [&](int k) { return w_->toScreen(st.points[static_cast<size_t>(k)]); };
 
     // The string, with a gap in the under strand at each known crossing.
-    const double pen = 2.5, gapHalf = 7;
+    const double pen = kStringPen, gapHalf = kGapHalf;
     std::vector<std::vector<double>> gaps(static_cast<size_t>(m));
     for (const auto& c : tr.crossings) {
         if (c.weave == tracing::Weave::Unknown) continue;
@@ -349,15 +443,11 @@ void TraceCanvas::paintEvent(QPaintEvent*) {
 
     // The direction of travel: an arrow along the first segment.
     if (n >= 2) {
-        const QPointF a = screen(0), b = screen(1);
-        const double len = distance(a, b);
-        if (len > 0) {
-            const QPointF dir = (b - a) / len, normal(-dir.y(), dir.x());
-            const QPointF tip = a + dir * std::min(len * 0.8, 38.0);
-            const double s = 13;
+        const QPolygonF head = arrowHead(screen(0), screen(1));
+        if (!head.isEmpty()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0, 90, 200));
-            painter.drawPolygon(QPolygonF({tip, tip - dir * s + normal * s * 0.55, tip - dir * s - normal * s * 0.55}));
+            painter.drawPolygon(head);
             painter.setBrush(Qt::NoBrush);
         }
     }
@@ -368,27 +458,30 @@ void TraceCanvas::paintEvent(QPaintEvent*) {
         const bool first = k == 0;
         painter.setPen(QPen(first ? QColor(0, 130, 60) : QColor(60, 60, 60), 1.2));
         painter.setBrush(k == w_->selected_ ? QColor(0, 90, 200) : (first ? QColor(120, 220, 150) : QColor(255, 255, 255)));
-        const double r = first ? 5.5 : 3.5;
+        const double r = first ? kFirstDot : kDot;
         painter.drawEllipse(p, r, r);
     }
     painter.setBrush(Qt::NoBrush);
 
-    // The crossings, numbered; a question mark where not known.
-    QFont font = painter.font();
-    font.setPointSizeF(10);
-    font.setBold(true);
-    painter.setFont(font);
-    for (const auto& c : tr.crossings) {
-        const QPointF p = w_->toScreen(c.at);
-        const bool known = c.weave != tracing::Weave::Unknown;
-        if (!known) {
-            painter.setPen(QPen(QColor(230, 120, 0), 1.6));
-            painter.drawEllipse(p, 7, 7);
-        }
-        const QString text = known ? QString::number(c.label) : QString("?%1").arg(c.label);
-        painter.setPen(known ? QColor(180, 0, 0) : QColor(200, 100, 0));
-        painter.drawText(QRectF(p.x() + 6, p.y() - 22, 48, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+    // The crossings: a ring where not known, and each number (`?n` where not
+    // known) in the box placed for it, with a halo against the picture.
+    painter.setPen(QPen(QColor(230, 120, 0), kRingPen));
+    for (const auto& c : tr.crossings)
+        if (c.weave == tracing::Weave::Unknown) painter.drawEllipse(w_->toScreen(c.at), kRing, kRing);
+    const QFont font = labelFont();
+    const QRectF visible = QRectF(rect()).adjusted(-kLabelHalo, -kLabelHalo, kLabelHalo, kLabelHalo);
+    for (const TraceWindow::Label& l : w_->labels()) {
+        if (!l.rect.intersects(visible)) continue;
+        const auto& c = tr.crossings[static_cast<size_t>(l.crossing)];
+        QPainterPath text;
+        text.addText(QPointF(l.rect.left() + kLabelPad, l.rect.bottom() - kLabelPad), font, labelText(c));
+        painter.strokePath(text, QPen(QColor(255, 255, 255, 235), kLabelHalo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.fillPath(text, c.weave != tracing::Weave::Unknown ? kKnownColour : kUnknownColour);
     }
+    QFont problemFont = painter.font();
+    problemFont.setPointSizeF(10);
+    problemFont.setBold(true);
+    painter.setFont(problemFont);
 
     // Places that are no proper crossing, in red with their reason.
     for (const auto& pr : tr.problems) {
@@ -450,7 +543,12 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     QAction* undoAction = undo_->createUndoAction(this, "Undo");
     undoAction->setShortcut(QKeySequence::Undo);
     QAction* redoAction = undo_->createRedoAction(this, "Redo");
-    redoAction->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence::Redo});
+    // Ctrl+Shift+Z and Ctrl+Y, and the desktop's own keys; each key once, or
+    // it is an ambiguous shortcut and does nothing.
+    QList<QKeySequence> redoKeys = {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")};
+    for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Redo))
+        if (!redoKeys.contains(k)) redoKeys.push_back(k);
+    redoAction->setShortcuts(redoKeys);
     addAction(undoAction);
     addAction(redoAction);
     for (QAction* a : {undoAction, redoAction}) a->setShortcutContext(Qt::WindowShortcut);
@@ -461,7 +559,10 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     undoButton->setEnabled(false);
     redoButton->setEnabled(false);
 
-    for (const QKeySequence& k : {QKeySequence(QKeySequence::ZoomIn), QKeySequence("Ctrl+="), QKeySequence("Ctrl++")})
+    QList<QKeySequence> zoomInKeys = QKeySequence::keyBindings(QKeySequence::ZoomIn);
+    for (const QKeySequence& k : {QKeySequence("Ctrl+="), QKeySequence("Ctrl++")})
+        if (!zoomInKeys.contains(k)) zoomInKeys.push_back(k);
+    for (const QKeySequence& k : zoomInKeys)
         connect(new QShortcut(k, this), &QShortcut::activated, this, [this] { zoomBy(1.25); });
     connect(new QShortcut(QKeySequence(QKeySequence::ZoomOut), this), &QShortcut::activated, this,
             [this] { zoomBy(0.8); });
@@ -472,6 +573,9 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(freehandBox_, &QCheckBox::toggled, this, [this](bool on) { freehand_ = on; });
     connect(openTracingButton, &QPushButton::clicked, this, [this] { chooseOpenTracing(); });
     connect(saveTracingButton, &QPushButton::clicked, this, [this] { chooseSaveTracing(); });
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { chooseSaveTracing(); });
+    saveTracingButton->setToolTip(
+        QString("Save the tracing (%1)").arg(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText)));
     connect(useButton_, &QPushButton::clicked, this, [this] {
         if (canUse()) emit useSequence(sequenceText());
     });
@@ -487,6 +591,162 @@ QPointF TraceWindow::toScreen(Vec p) const { return offset_ + QPointF(p.x * zoom
 
 Vec TraceWindow::toWorld(QPointF p) const {
     return {(p.x() - offset_.x()) / zoom_, (p.y() - offset_.y()) / zoom_};
+}
+
+std::vector<TraceWindow::Label> TraceWindow::labels() const {
+    if (placedRevision_ != revision_ || placedZoom_ != zoom_) {
+        placed_ = placeLabels();
+        placedRevision_ = revision_;
+        placedZoom_ = zoom_;
+    }
+    std::vector<Label> out = placed_;
+    for (Label& l : out) l.rect.translate(offset_);
+    return out;
+}
+
+std::vector<TraceWindow::Label> TraceWindow::placeLabels() const {
+    // Everything in screen pixels with the pan left out.
+    const auto& cs = traced_.crossings;
+    const auto& pts = state_.points;
+    const int n = static_cast<int>(pts.size());
+    const int m = state_.closed ? n : std::max(0, n - 1);
+    auto at = [&](Vec p) { return QPointF(p.x * zoom_, p.y * zoom_); };
+    auto point = [&](int k) { return at(pts[static_cast<size_t>(k)]); };
+    const QFontMetricsF metrics(labelFont());
+    const double h = metrics.capHeight() + 2 * kLabelPad;
+    auto boxAt = [&](QPointF centre, double w) { return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h); };
+
+    std::vector<Label> out(cs.size());
+    std::vector<double> widths(cs.size());
+    for (size_t k = 0; k < cs.size(); ++k) {
+        widths[k] = metrics.horizontalAdvance(labelText(cs[k])) + 2 * kLabelPad;
+        out[k] = {static_cast<int>(k), boxAt(at(cs[k].at) + QPointF(8 + widths[k] / 2, -8 - h / 2), widths[k]),
+                  kLabelPixels, false};
+    }
+    // So many crossings that no sequence is made of them: beside each, unplaced.
+    if (static_cast<int>(cs.size()) > kMaxCrossings) return out;
+
+    // What a label keeps clear of: the string, the dots, the rings and the arrow.
+    struct Disc {
+        QPointF centre;
+        double radius;
+    };
+    std::vector<Disc> discs;
+    for (int k = 0; k < n; ++k) discs.push_back({point(k), (k == 0 ? kFirstDot : kDot) + 0.6});
+    for (const auto& c : cs)
+        if (c.weave == tracing::Weave::Unknown) discs.push_back({at(c.at), kRing + kRingPen / 2});
+    QRectF arrow;
+    if (n >= 2) arrow = arrowHead(point(0), point(1)).boundingRect();
+    const double stringClear = kStringPen / 2 + kLabelClearance;
+    const double widest = cs.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+    const double reach = 4 * h + widest;  // how far out from its crossing a label's centre may go
+
+    // What lies near each crossing, so that a box is tested against that only.
+    const double around = reach + widest + h + kRing + kFirstDot + 2 * kLabelClearance;
+    std::vector<std::vector<int>> nearSegments(cs.size()), nearDiscs(cs.size()), nearCrossings(cs.size());
+    for (size_t k = 0; k < cs.size(); ++k) {
+        const QPointF o = at(cs[k].at);
+        const QRectF region(o.x() - around, o.y() - around, 2 * around, 2 * around);
+        for (int seg = 0; seg < m; ++seg) {
+            const QPointF a = point(seg), b = point((seg + 1) % n);
+            if (QRectF(a, b).normalized().adjusted(-1, -1, 1, 1).intersects(region))
+                nearSegments[k].push_back(seg);
+        }
+        for (size_t d = 0; d < discs.size(); ++d)
+            if (region.adjusted(-discs[d].radius, -discs[d].radius, discs[d].radius, discs[d].radius)
+                    .contains(discs[d].centre))
+                nearDiscs[k].push_back(static_cast<int>(d));
+        for (size_t j = 0; j < cs.size(); ++j)
+            if (j != k && distance(o, at(cs[j].at)) <= 2 * around) nearCrossings[k].push_back(static_cast<int>(j));
+    }
+    // How many things a box at crossing k meets, the other labels left out.
+    auto hits = [&](size_t k, const QRectF& box) {
+        int count = 0;
+        const QRectF wide = box.adjusted(-stringClear, -stringClear, stringClear, stringClear);
+        for (int seg : nearSegments[k])
+            if (segmentMeetsRect(point(seg), point((seg + 1) % n), wide)) count += 2;
+        for (int d : nearDiscs[k])
+            if (distanceToRect(discs[static_cast<size_t>(d)].centre, box) <
+                discs[static_cast<size_t>(d)].radius + kLabelClearance)
+                ++count;
+        if (!arrow.isNull() && box.adjusted(-kLabelClearance, -kLabelClearance, kLabelClearance, kLabelClearance)
+                                   .intersects(arrow))
+            ++count;
+        return count;
+    };
+
+    // The places tried round crossing k, best first: in the sectors between
+    // the four arms of the string there, the widest first, near the middle
+    // of a sector and near the crossing first.
+    struct Candidate {
+        QRectF box;
+        double score;
+    };
+    auto candidates = [&](size_t k) {
+        const auto& c = cs[k];
+        const QPointF o = at(c.at);
+        constexpr double kTurn = 2 * std::numbers::pi;
+        std::vector<double> arms;
+        for (int seg : {c.first, c.second}) {
+            const QPointF d = point((seg + 1) % n) - point(seg);
+            const double a = std::atan2(d.y(), d.x());
+            arms.push_back(std::fmod(a + 2 * kTurn, kTurn));
+            arms.push_back(std::fmod(a + 2.5 * kTurn, kTurn));
+        }
+        std::sort(arms.begin(), arms.end());
+        std::vector<std::pair<double, double>> sectors;  // from, width
+        for (size_t a = 0; a < arms.size(); ++a)
+            sectors.push_back({arms[a], (a + 1 < arms.size() ? arms[a + 1] : arms[0] + kTurn) - arms[a]});
+        std::stable_sort(sectors.begin(), sectors.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+        const double w = widths[k];
+        const double least = c.weave == tracing::Weave::Unknown ? kRing + kRingPen / 2 + kLabelClearance : stringClear;
+        const double first = std::max(0.5 * std::min(w, h), least);
+        std::vector<Candidate> list;
+        static constexpr double kShares[] = {0.5, 0.38, 0.62, 0.26, 0.74, 0.14, 0.86};
+        for (size_t rank = 0; rank < sectors.size(); ++rank)
+            for (const double share : kShares) {
+                const double angle = sectors[rank].first + share * sectors[rank].second;
+                for (double r = first; r <= first + reach; r += 0.2 * h) {
+                    const QRectF box = boxAt(o + r * QPointF(std::cos(angle), std::sin(angle)), w);
+                    if (distanceToRect(o, box) < least) continue;
+                    list.push_back({box, r / h + 1.5 * std::abs(share - 0.5) + 0.6 * static_cast<double>(rank)});
+                }
+            }
+        std::stable_sort(list.begin(), list.end(), [](const Candidate& x, const Candidate& y) { return x.score < y.score; });
+        return list;
+    };
+
+    // The most hemmed-in crossings choose first.
+    std::vector<std::vector<Candidate>> lists(cs.size());
+    std::vector<int> room(cs.size(), 0);
+    std::vector<size_t> order(cs.size());
+    for (size_t k = 0; k < cs.size(); ++k) {
+        order[k] = k;
+        lists[k] = candidates(k);
+        for (const Candidate& c : lists[k]) room[k] += hits(k, c.box) == 0;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return room[a] < room[b]; });
+    std::vector<bool> done(cs.size(), false);
+    for (const size_t k : order) {
+        auto meetsLabel = [&](const QRectF& box) {
+            const QRectF wide = box.adjusted(-kLabelClearance, -kLabelClearance, kLabelClearance, kLabelClearance);
+            return std::any_of(nearCrossings[k].begin(), nearCrossings[k].end(), [&](int j) {
+                return done[static_cast<size_t>(j)] && out[static_cast<size_t>(j)].rect.intersects(wide);
+            });
+        };
+        // The first clear place; else the one that meets least.
+        int fewest = -1;
+        for (const Candidate& c : lists[k]) {
+            const int bad = hits(k, c.box) + meetsLabel(c.box);
+            if (fewest < 0 || bad < fewest) {
+                fewest = bad;
+                out[k] = {static_cast<int>(k), c.box, kLabelPixels, bad == 0};
+            }
+            if (bad == 0) break;
+        }
+        done[k] = true;
+    }
+    return out;
 }
 
 QString TraceWindow::sequenceText() const { return QString::fromStdString(traced_.sequence()); }
@@ -524,6 +784,7 @@ void TraceWindow::apply(const State& s) {
 void TraceWindow::recompute() {
     const bool closed = state_.closed && state_.points.size() >= 3;
     traced_ = tracing::trace(state_.points, state_.over, closed);
+    ++revision_;
     updateControls();
     canvas_->update();
 }
@@ -745,6 +1006,7 @@ bool TraceWindow::openTracing(const QString& path) {
         if (!openPicture(image)) picture_ = QImage();
     }
     setState(s, "Open tracing");
+    undo_->setClean();  // as the file holds it
     fit();
     return true;
 }
@@ -761,7 +1023,29 @@ bool TraceWindow::saveTracing(const QString& path) {
         return false;
     }
     status_->setText("Saved " + path + (state_.closed ? QString() : QString(" (the loop closes when it is opened)")));
+    undo_->setClean();
     return true;
+}
+
+bool TraceWindow::hasUnsavedWork() const { return !undo_->isClean() && !state_.points.empty(); }
+
+AskUser& TraceWindow::ask() const { return ask_ ? *ask_ : AskUser::dialogs(); }
+
+bool TraceWindow::maybeSave() {
+    if (!hasUnsavedWork()) return true;
+    switch (ask().unsavedWork(this, "Trace", "The tracing has unsaved changes. Save them?")) {
+        case AskUser::Unsaved::Save: return chooseSaveTracing();
+        case AskUser::Unsaved::Discard: return true;
+        case AskUser::Unsaved::Cancel: break;
+    }
+    return false;
+}
+
+void TraceWindow::closeEvent(QCloseEvent* event) {
+    if (maybeSave())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TraceWindow::choosePicture() {
@@ -771,13 +1055,14 @@ void TraceWindow::choosePicture() {
 }
 
 void TraceWindow::chooseOpenTracing() {
-    const QString path = QFileDialog::getOpenFileName(this, "Open tracing", QString(), "Tracings (*.json);;All files (*)");
+    if (!maybeSave()) return;
+    const QString path = ask().openPath(this, "Open tracing", "Tracings (*.json);;All files (*)");
     if (!path.isEmpty()) openTracing(path);
 }
 
-void TraceWindow::chooseSaveTracing() {
-    const QString path = QFileDialog::getSaveFileName(this, "Save tracing", "tracing.json", "Tracings (*.json)");
-    if (!path.isEmpty()) saveTracing(path);
+bool TraceWindow::chooseSaveTracing() {
+    const QString path = tracingPath(ask().savePath(this, "Save tracing", "tracing.json", "Tracings (*.json)"));
+    return !path.isEmpty() && saveTracing(path);
 }
 
 }  // namespace cw

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -18,9 +19,12 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QCheckBox;
+class QCloseEvent;
 class QUndoStack;
 
 namespace cw {
+
+class AskUser;
 
 class TraceCanvas;
 
@@ -59,11 +63,40 @@ public:
     QPointF toScreen(tracing::Vec p) const;
     tracing::Vec toWorld(QPointF p) const;
 
+    // A crossing's number as the canvas paints it: `crossing` indexes
+    // traced().crossings; `rect` is the number's box on the canvas and
+    // `pixelSize` its font size, both in screen pixels; `clear` is false
+    // when no place beside the crossing kept off the strands.
+    struct Label {
+        int crossing = 0;
+        QRectF rect;
+        double pixelSize = 0;
+        bool clear = true;
+    };
+    // The numbers of the current crossings at the current zoom and pan, one
+    // per crossing in label order. Placed off the strands, the points and
+    // the arrow, each in a sector beside its own crossing, at one size on
+    // the screen whatever the zoom; placed again when the string or the
+    // zoom changes.
+    std::vector<Label> labels() const;
+
     // The backdrop; false (with the reason shown) when it cannot be read.
     bool openPicture(const QString& path);
     const QImage& picture() const { return picture_; }
+    // A tracing file; the tracing opened or saved counts as saved until it
+    // is changed.
     bool openTracing(const QString& path);
     bool saveTracing(const QString& path);
+
+    // Whether there is a tracing that was never saved, or was changed since
+    // it was opened or saved (an empty one holds no work).
+    bool hasUnsavedWork() const;
+    // With unsaved work, asks whether to save it (Save, Discard, Cancel) and
+    // acts; true when it is fine to go on (saved, discarded or none).
+    bool maybeSave();
+    // Who is asked about unsaved work and for file names; null: the real
+    // boxes and dialogs. The window does not own it.
+    void setAskUser(AskUser* ask) { ask_ = ask; }
     // Replaces the whole state as one undoable step.
     void setState(const State& s, const QString& what);
     void setFreehand(bool on);
@@ -79,6 +112,10 @@ signals:
     // "Look-alikes...": the sequence with the crossings not known marked `?n`.
     void lookalikes(const QString& sequenceWithMarks);
 
+protected:
+    // Closing asks first when the tracing has unsaved work.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     friend class TraceCanvas;
     friend class StateCommand;
@@ -87,6 +124,8 @@ private:
     void apply(const State& s);
     void recompute();
     void updateControls();
+    // The labels placed for the current state at the current zoom, pan left out.
+    std::vector<Label> placeLabels() const;
 
     // Edits, each one undoable step.
     void addPoint(tracing::Vec p);
@@ -103,7 +142,10 @@ private:
 
     void choosePicture();
     void chooseOpenTracing();
-    void chooseSaveTracing();
+    // Asks for a file and saves the tracing there; false when cancelled or
+    // not saved.
+    bool chooseSaveTracing();
+    AskUser& ask() const;
 
     State state_;
     tracing::Tracing traced_;
@@ -114,6 +156,12 @@ private:
     double opacity_ = 0.6;
     double zoom_ = 1.0;
     QPointF offset_{20, 20};
+    // The labels as placed (pan left out), with the state's revision and the
+    // zoom they were placed for.
+    int revision_ = 0;
+    mutable std::vector<Label> placed_;
+    mutable int placedRevision_ = -1;
+    mutable double placedZoom_ = 0;
 
     TraceCanvas* canvas_ = nullptr;
     QUndoStack* undo_ = nullptr;
@@ -123,6 +171,7 @@ private:
     QPushButton* lookalikesButton_ = nullptr;
     QSlider* opacitySlider_ = nullptr;
     QCheckBox* freehandBox_ = nullptr;
+    AskUser* ask_ = nullptr;
 };
 
 }  // namespace cw

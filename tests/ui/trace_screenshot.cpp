@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(300, [&] {
             status = window.grab().save(out) ? 0 : 1;
             std::printf("%s: %s\n", qPrintable(out), qPrintable(window.reason()));
+            // Saved, so that closing the window has nothing to ask.
+            if (!window.saveTracing(dir.filePath("trace.json"))) status = 1;
             app.quit();
         });
     });

@@ -1,0 +1,39 @@
+// The user, as the window tests play it: answers a window's questions about
+// unsaved work from a queue (Cancel when it is empty) and gives file names
+// from fields the test sets, counting every question.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+#include "ui/ask_user.h"
+
+namespace cw::testing {
+
+struct AnswerUser : AskUser {
+    std::deque<Unsaved> answers;
+    QStringList asked;       // the caption of every unsaved-work question
+    QString openWith;        // the next file to open; empty: cancelled
+    QString saveTo;          // the next file to save to; empty: cancelled
+    int pathsAsked = 0;
+
+    Unsaved unsavedWork(QWidget*, const QString& caption, const QString&) override {
+        asked << caption;
+        if (answers.empty()) return Unsaved::Cancel;
+        const Unsaved a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QString openPath(QWidget*, const QString&, const QString&) override {
+        ++pathsAsked;
+        return openWith;
+    }
+    QString savePath(QWidget*, const QString&, const QString&, const QString&) override {
+        ++pathsAsked;
+        return saveTo;
+    }
+};
+
+}  // namespace cw::testing
