@@ -177,6 +177,19 @@ std::vector<int> ReversedTerms(const FigureState& st, const std::vector<int>& cr
     return terms;
 }
 
+namespace {
+
+// The working sets as the summary names them: `sets` sets of `size`
+// crossings each, both at least 1.
+std::string workingSets(std::size_t sets, std::size_t size) {
+    const std::string crossings = std::to_string(size) + " crossing" + (size == 1 ? "" : "s");
+    if (sets == 1) return size == 1 ? "this one crossing" : "these " + crossings + " together";
+    if (size == 1) return "any one of these " + std::to_string(sets) + " crossings";
+    return "any one of these " + std::to_string(sets) + " sets of " + crossings;
+}
+
+}  // namespace
+
 std::string DescribeSuggestResult(const SuggestResult& r) {
     auto plural = [](std::size_t n, const char* word) {
         return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -186,8 +199,8 @@ std::string DescribeSuggestResult(const SuggestResult& r) {
         case SuggestResult::Outcome::AlreadyUnravels:
             return "The figure already unravels: Analyse Sequence needs no weave change.";
         case SuggestResult::Outcome::Found: {
-            std::string text = "Reversing any one of these " + plural(r.sets.size(), "set") + " of " +
-                               plural(r.sets.front().size(), "crossing") + " unravels the figure.";
+            std::string text = "Reversing " + workingSets(r.sets.size(), r.sets.front().size()) +
+                               " unravels the figure.";
             if (r.budgetHit) text += " The search stopped at its time limit; there may be more.";
             if (r.cancelled) text += " The search was cancelled; there may be more.";
             return text;

@@ -13,6 +13,7 @@ packages=(
   libeigen3-dev qt6-svg-dev
   libcli11-dev libcgal-dev libgmp-dev libmpfr-dev
   desktop-file-utils appstream poppler-utils dpkg-dev
+  openbox xdotool
 )
 
 missing=()

@@ -138,7 +138,7 @@ FigureWindow::FigureWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     fitButton_ = new QPushButton("F&it", this);
     fitButton_->setToolTip("Show the whole figure (Ctrl+0)");
     saveButton_ = new QPushButton("&Save as...", this);
-    saveButton_->setToolTip("Save the picture as SVG, PNG or PDF");
+    saveButton_->setToolTip("Save the picture as SVG, PNG or PDF (Ctrl+S or Ctrl+Shift+S)");
     row->addWidget(status_, 1);
     row->addWidget(fitButton_);
     row->addWidget(saveButton_);
@@ -161,6 +161,15 @@ FigureWindow::FigureWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     addKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)}, 1 / 1.25);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this,
             [this] { fitView(); });
+    // The picture is only ever saved as a new file: Ctrl+S and Ctrl+Shift+S
+    // (and the platform's own Save As key) both mean Save as....
+    QList<QKeySequence> saveKeys = QKeySequence::keyBindings(QKeySequence::Save);
+    for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::SaveAs) +
+                                     QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)})
+        if (!k.isEmpty() && !saveKeys.contains(k)) saveKeys.append(k);
+    auto* saveShortcut = new QShortcut(this);
+    saveShortcut->setKeys(saveKeys);
+    connect(saveShortcut, &QShortcut::activated, this, [this] { saveAs(); });
     connect(&watcher_, &QFutureWatcher<drawing::Drawing>::finished, this, [this] { layoutFinished(); });
 
     resize(620, 660);

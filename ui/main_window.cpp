@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QColor>
 #include <QComboBox>
@@ -22,14 +24,20 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QToolTip>
 
 #include "core/analysis/analysis.h"
+#include "core/input_check.h"
 #include "core/input_cut.h"
+#include "core/plain_model.h"
 #include "ui/catalogue.h"
 #include "ui/collection_window.h"
 #include "ui/documentation.h"
 #include "ui/figure_link.h"
+#include "ui/input_memo.h"
 #include "ui/lookalikes_link.h"
 #include "ui/memo_text.h"
 #include "ui/stored_terms.h"
@@ -55,6 +63,30 @@ const QString kIconPath = QStringLiteral(":/cradlewise/cradlewise.svg");
 // input unread.
 const QString kStartHint =
     QStringLiteral("To start, pick a sample or type a sequence in Input, then press Check Input.");
+
+// The hint line's colour when it says why Check Input refused the text.
+const QColor kAdviceColour(0xA0, 0x00, 0x00);
+
+// Beside the Sequence heading while trace mode is on.
+const QString kTraceNotice = QStringLiteral(
+    "Trace mode is on: Analyse Sequence pauses after each Move 3 pass. To switch it off, type - in Weave Entry "
+    "and press Change weave of:.");
+
+// The message line's tooltip while it asks for a change of weave.
+const QString kReversibleGroupsTip = QStringLiteral(
+    "The moves could not unravel what is left in the Sequence display. A reversible group is a set of crossings "
+    "whose over and under can all be swapped together while the figure keeps its shape. Type such crossings in "
+    "Weave Entry, press Change weave of:, then Analyse Sequence again. Suggest searches for the changes that let "
+    "the figure unravel; Look-alikes shows every weave of the drawing and which of them are unknots.");
+
+// The terms Check Input would store for `input`; empty when it refuses it.
+std::vector<int> checkedTerms(const std::string& input) {
+    PlainModel scratch;
+    scratch.setText(Control::Inputpanel, input);
+    auto st = std::make_unique<FigureState>();
+    Button1Click(*st, scratch);
+    return storedTerms(*st);
+}
 
 // The plain boxes show their text with "\n" line ends.
 QString boxText(const std::string& text) {
@@ -109,6 +141,12 @@ void MainWindow::setUpControls() {
     // The entry is taken exactly as typed, whatever its length.
     ui_->Edit2->setMaxLength(std::numeric_limits<int>::max());
     ui_->Label2->setText(kStartHint);
+    // Enter presses the button that has the focus, as Space does.
+    for (QPushButton* button : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        button->setAutoDefault(true);
+    QPalette notice = ui_->TraceNotice->palette();
+    notice.setColor(QPalette::WindowText, kAdviceColour);
+    ui_->TraceNotice->setPalette(notice);
 
     // The designed label and button widths hold their captions at 10 pixels.
     QFont base = font();
@@ -233,7 +271,8 @@ void MainWindow::placeControls() {
     const int dh = height() - kDesignedSize.height();
     const int upper = dh >= 0 ? dh / 2 : -((-dh + 1) / 2);
     const int lower = dh - upper;
-    const QList<QWidget*> widen = {ui_->Inputpanel, ui_->SeqMemo, ui_->WeaveMemo, ui_->VerdictLine, ui_->Bevel4};
+    const QList<QWidget*> widen = {ui_->Inputpanel, ui_->SeqMemo,  ui_->WeaveMemo,
+                                   ui_->VerdictLine, ui_->Bevel4, ui_->TraceNotice};
     const QList<QWidget*> right = {ui_->Quit,         ui_->Button5,     ui_->FigureButton, ui_->TraceButton,
                                    ui_->CollectionButton, ui_->Button6, ui_->Samples,      ui_->Label1};
     QRect input, sequence;
@@ -284,7 +323,17 @@ void MainWindow::connectEvents() {
     });
     // Only a choice of an item counts, and choosing the same item again
     // reloads it; typing in the box's edit field does not.
-    connect(ui_->Samples, &QComboBox::activated, this, [this] { run(&TLOM01::SamplesChange, Effect::Changed); });
+    // The load is one edit of Input, which Ctrl+Z takes back.
+    connect(ui_->Samples, &QComboBox::activated, this, [this] {
+        QTextCursor edit(ui_->Inputpanel->document());
+        edit.beginEditBlock();
+        undoableInput_ = true;
+        run(&TLOM01::SamplesChange, Effect::Changed);
+        undoableInput_ = false;
+        edit.endEditBlock();
+        showCutNotice();
+    });
+    connect(ui_->Inputpanel, &QPlainTextEdit::textChanged, this, &MainWindow::followInput);
     connect(ui_->SuggestButton, &QPushButton::clicked, this, [this] { startSuggest(); });
     connect(suggest_, &SuggestRunner::finished, this, &MainWindow::finishSuggest);
     connect(ui_->FigureButton, &QPushButton::clicked, this, [this] { figure_->open(); });
@@ -327,6 +376,7 @@ void MainWindow::loadFromCollection(const QString& name, const QString& sequence
     loadedName_ = name;
     loadedInput_ = s;
     run([this, &s] { lom_.LoadSequence(s); }, Effect::Changed);
+    showCutNotice();
 }
 
 void MainWindow::openTrace() {
@@ -376,6 +426,8 @@ void MainWindow::run(const std::function<void()>& action, Effect effect) {
         action();
         if (effect != Effect::None) {
             verdict_->follow(effect == Effect::Analysed, before);
+            followInput();
+            showTraceMode();
             figure_->refresh();
             emit figureChanged();
             if (effect == Effect::Analysed) emit analysisEnded();
@@ -396,11 +448,65 @@ void MainWindow::run(const std::function<void()>& action, Effect effect) {
 }
 
 void MainWindow::showCutNotice() {
-    const std::string notice = CutNotice(text(Control::Inputpanel));
+    // A refused text gets the reason the reading stopped, where the reading
+    // stopped early; an accepted one only a quiet note of what was ignored.
+    const std::string input = text(Control::Inputpanel);
+    const std::string advice = lom_.state().CSlen == 0 ? CutAdvice(input) : std::string();
+    const std::string notice = advice.empty() ? CutNotice(input) : advice;
     QPalette pal = ui_->Label2->palette();
-    pal.setColor(QPalette::WindowText, notice.empty() ? palette().color(QPalette::WindowText) : QColor(Qt::gray));
+    pal.setColor(QPalette::WindowText, !advice.empty()  ? kAdviceColour
+                                       : notice.empty() ? palette().color(QPalette::WindowText)
+                                                        : QColor(Qt::gray));
     ui_->Label2->setPalette(pal);
-    ui_->Label2->setText(notice.empty() ? kStartHint : QString::fromStdString(notice));
+    const QString loaded = loadedFigureNote();
+    ui_->Label2->setText(!notice.empty() ? QString::fromStdString(notice) : !loaded.isEmpty() ? loaded : kStartHint);
+}
+
+QString MainWindow::loadedFigureNote() const {
+    // Which figure Input holds, while it holds one loaded from the
+    // collection or the samples, as loaded.
+    const std::string input = text(Control::Inputpanel);
+    if (input.empty()) return {};
+    if (!loadedName_.isEmpty() && input == loadedInput_)
+        return QStringLiteral("Input holds \"%1\" from the collection.").arg(loadedName_);
+    for (const SampleEntry& sample : kSampleCatalogue)
+        if (input == sample.sequence) {
+            const QString name = QString::fromUtf8(sample.name.data(), static_cast<qsizetype>(sample.name.size()))
+                                     .section(QStringLiteral("  "), 0, 0)
+                                     .trimmed();
+            return QStringLiteral("Input holds the sample \"%1\".").arg(name);
+        }
+    return {};
+}
+
+void MainWindow::showTraceMode() {
+    const bool on = lom_.state().TraceMode == "yes";
+    ui_->TraceNotice->setText(on ? kTraceNotice : QString());
+    ui_->TraceNotice->setVisible(on);
+}
+
+void MainWindow::followInput() {
+    const std::vector<int> spoken = verdict_->terms();
+    if (spoken.empty()) {
+        verdict_->setInputMatches(true);
+        return;
+    }
+    const std::string input = text(Control::Inputpanel);
+    verdict_->setInputMatches(input == lom_.state().LastInput || checkedTerms(input) == spoken);
+}
+
+void MainWindow::replaceInput(const QString& text) {
+    InputMemo& memo = *ui_->Inputpanel;
+    // As the memo does for a new text: a long text, old or new, is wrapped
+    // anywhere, never at word boundaries.
+    const bool longText =
+        text.size() > InputMemo::kLongText || memo.document()->characterCount() > InputMemo::kLongText;
+    if (longText) memo.setWordWrapMode(QTextOption::WrapAnywhere);
+    QTextCursor all(memo.document());
+    all.select(QTextCursor::Document);
+    if (all.hasSelection() || !text.isEmpty()) all.insertText(text);
+    if (longText && text.size() <= InputMemo::kLongText)
+        memo.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 std::string MainWindow::text(Control c) const {
@@ -417,13 +523,20 @@ std::string MainWindow::text(Control c) const {
 
 void MainWindow::setText(Control c, const std::string& text) {
     switch (c) {
-        case Control::Inputpanel: ui_->Inputpanel->setMemoText(toMemoDocument(text)); break;
+        case Control::Inputpanel:
+            if (undoableInput_)
+                replaceInput(toMemoDocument(text));
+            else
+                ui_->Inputpanel->setMemoText(toMemoDocument(text));
+            break;
         case Control::Edit2: ui_->Edit2->setText(qs(text)); break;
         case Control::SeqMemo: ui_->SeqMemo->setPlainText(toMemoDocument(text)); break;
         case Control::WeaveMemo: ui_->WeaveMemo->setPlainText(toMemoDocument(text)); break;
         case Control::Label8:
             ui_->Label8->setText(qs(text));
             ui_->Label8->adjustSize();
+            // The request for a weave change comes with what it means.
+            ui_->Label8->setToolTip(text == kTryWeaveMessage ? kReversibleGroupsTip : ui_->Bevel4->toolTip());
             break;
         case Control::Samples: {
             // A handler's text is not a choice of sample.
@@ -487,6 +600,24 @@ std::unique_ptr<QMessageBox> MainWindow::createMessageDialog(const QString& capt
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Cancel);
+    // Below the Sequence display, which shows what the box is about; above
+    // it, or else beside the window, where the screen ends too soon.
+    box->adjustSize();
+    constexpr int kGap = 12;
+    constexpr int kTitleBar = 32;  // the frame's height above the box, at most
+    const QRect sequence(ui_->SeqMemo->mapToGlobal(QPoint(0, 0)), ui_->SeqMemo->size());
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(sequence.topLeft(), QSize(1 << 16, 1 << 16));
+    const int height = box->height() + kTitleBar;
+    const int x = std::clamp(sequence.center().x() - box->width() / 2, room.left(),
+                             std::max(room.left(), room.right() - box->width()));
+    QPoint at(x, sequence.bottom() + kGap);
+    if (at.y() + height > room.bottom()) at.setY(sequence.top() - kGap - height);
+    if (at.y() < room.top()) {
+        const QRect window = frameGeometry();
+        at = {window.right() + kGap, window.top()};
+        if (at.x() + box->width() > room.right()) at.setX(window.left() - kGap - box->width());
+    }
+    box->move(at);
     return box;
 }
 
@@ -498,6 +629,7 @@ std::unique_ptr<QMessageBox> MainWindow::createHelpBox(const QString& text) {
     guide->disconnect();
     connect(guide, &QPushButton::clicked, this, &MainWindow::openDocumentation);
     box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
     return box;
 }
 
@@ -533,6 +665,25 @@ void MainWindow::showInfoBox(const std::string& caption, const std::string& text
 
 void MainWindow::closeWindow() { close(); }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A window closed before, its work discarded then, is not asked again.
+    const bool collectionAsks = collection_ && collection_->isVisible();
+    const bool traceAsks = trace_ && trace_->isVisible();
+    if ((collectionAsks && !collection_->maybeSave()) || (traceAsks && !trace_->maybeSave())) {
+        event->ignore();
+        return;
+    }
+    // What was answered holds: those two are hidden, not asked again on
+    // closing; the others close.
+    if (collectionAsks) collection_->hide();
+    if (traceAsks) trace_->hide();
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->isWindow() && child->isVisible()) child->close();
+    event->accept();
+    // The program ends with this window, whatever else is open.
+    QCoreApplication::quit();
+}
+
 // A trace pause: the figure shows the sequence as the pass left it.
 void MainWindow::tracePaused() {
     figure_->refresh();
@@ -567,7 +718,11 @@ void MainWindow::finishSuggest(const SuggestResult& result, const std::vector<in
         SuggestDialog dialog(result, this);
         if (dialog.exec() == QDialog::Accepted) entry = dialog.chosenEntry();
     }
-    if (!entry.empty()) setText(Control::Edit2, entry);
+    if (!entry.empty()) {
+        setText(Control::Edit2, entry);
+        // Enter then changes the weave.
+        ui_->Edit2->setFocus(Qt::OtherFocusReason);
+    }
     emit suggestFinished();
 }
 

@@ -22,6 +22,7 @@
 #include "core/window_model.h"
 #include "ui/lom01.h"
 
+class QCloseEvent;
 class QMessageBox;
 class QResizeEvent;
 
@@ -111,6 +112,9 @@ public:
     // opens the user's guide, or says where it was looked for.
     std::unique_ptr<QMessageBox> createHelpBox(const QString& text);
     void openDocumentation();
+    // The OK/Cancel dialog (the trace pause) opens below the Sequence display
+    // it speaks of, or above it or beside the window where the screen has no
+    // room there; never over it.
     std::unique_ptr<QMessageBox> createMessageDialog(const QString& caption, const QString& text);
 
     TLOM01& lom() { return lom_; }
@@ -133,6 +137,11 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Quit, the close box and the window manager's close: each open window
+    // with unsaved work asks first (Cancel in any keeps every window as it
+    // was); then every other window closes with this one and the program
+    // ends.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // What a handler may have done to the stored figure, as the window is
@@ -151,8 +160,20 @@ private:
     void run(const std::function<void()>& action, Effect effect);
     // Places the controls for the window's present size.
     void placeControls();
-    // The hint under the message line, after a Check Input.
+    // The hint under the message line, after a Check Input or a load: what
+    // was left unread, and for a refused text what to do about it; else
+    // which figure Input holds (loadedFigureNote), else how to start.
     void showCutNotice();
+    // "Input holds ..." naming the collection row or sample Input holds as
+    // it was loaded; empty when it holds anything else.
+    QString loadedFigureNote() const;
+    // The notice beside the Sequence heading, shown while trace mode is on.
+    void showTraceMode();
+    // Tells the verdict line whether Input still holds the figure it speaks
+    // of: the text last checked, or one that checks to the same terms.
+    void followInput();
+    // Puts `text` into Input as one edit that Ctrl+Z takes back.
+    void replaceInput(const QString& text);
     void showInfoBox(const std::string& caption, const std::string& text);
 
     // Weave-change search: start it on a copy of the state, and take its
@@ -196,6 +217,7 @@ private:
     QPointer<CollectionWindow> collection_;
     QPointer<TraceWindow> trace_;
     bool helpShown_ = false;  // the box being shown is the Help box
+    bool undoableInput_ = false;  // a handler's writes to Input can be undone
     QString loadedName_;       // the name of a figure loaded from a collection
     std::string loadedInput_;  // and its sequence as loaded into Input
 };

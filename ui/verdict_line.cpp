@@ -1,6 +1,7 @@
 // The verdict line on the verdict helper's client (topology/verdict_client).
 #include "ui/verdict_line.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -26,6 +27,8 @@ const QString kWorking = QStringLiteral("Verdict: working...");
 
 }  // namespace
 
+const QString VerdictLine::kStoredPrefix = QStringLiteral("Stored figure (not the one in Input): ");
+
 bool VerdictLine::built() { return true; }
 
 VerdictLine::VerdictLine(QLineEdit& line, const FigureState& state, QObject* parent)
@@ -47,7 +50,7 @@ void VerdictLine::setEnabled(bool enabled) {
     s.terms.clear();
     s.ticket = 0;
     s.last.reset();
-    line_.clear();
+    write({});
     follow(false, {});
 }
 
@@ -87,8 +90,7 @@ void VerdictLine::follow(bool analysed, const std::vector<int>& before) {
         if (s.last) {
             display(text(*s.last));
         } else {
-            line_.setText(kWorking);
-            line_.setCursorPosition(0);
+            write(kWorking);
         }
         return;
     }
@@ -97,7 +99,7 @@ void VerdictLine::follow(bool analysed, const std::vector<int>& before) {
         s.terms.clear();
         s.ticket = 0;
         s.last.reset();
-        line_.clear();
+        write({});
         return;
     }
     // After an analysis the verdict is the one on the sequence it started
@@ -116,7 +118,7 @@ void VerdictLine::follow(bool analysed, const std::vector<int>& before) {
     s.terms = terms;
     s.movesTried = analysed;
     s.last.reset();
-    line_.setText(kWorking);
+    write(kWorking);
     s.ticket = s.client->request(std::move(terms));
 }
 
@@ -169,9 +171,24 @@ void VerdictLine::show(std::uint64_t ticket, const topology::Verdict& verdict) {
 }
 
 void VerdictLine::display(const QString& text, bool fromStart) {
-    line_.setText(text);
-    if (fromStart) line_.setCursorPosition(0);
-    emit verdictShown(text);
+    const int at = line_.cursorPosition();
+    write(text);
+    if (!fromStart) line_.setCursorPosition(std::min(at, static_cast<int>(line_.text().size())));
+    emit verdictShown(line_.text());
 }
+
+void VerdictLine::write(const QString& text) {
+    text_ = text;
+    line_.setText(text.isEmpty() || inputMatches_ ? text : kStoredPrefix + text);
+    line_.setCursorPosition(0);
+}
+
+void VerdictLine::setInputMatches(bool matches) {
+    if (matches == inputMatches_) return;
+    inputMatches_ = matches;
+    write(text_);
+}
+
+std::vector<int> VerdictLine::terms() const { return text_.isEmpty() ? std::vector<int>() : service_->terms; }
 
 }  // namespace cw

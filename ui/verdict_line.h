@@ -1,6 +1,7 @@
 // The verdict line of the main window: what the stored figure is, proven from
 // its sequence by the verdict helper process, or "working..." meanwhile, or
-// nothing when no sequence is stored.
+// nothing when no sequence is stored. While Input holds another figure, the
+// line says that it speaks of the stored one.
 //
 // Builds without the verdict compile verdict_line_null.cpp instead of
 // verdict_line.cpp: the line then stays empty and no helper is ever started.
@@ -59,6 +60,16 @@ public:
     // it started from, so that one no plane figure has stays "not planar".
     void follow(bool analysed, const std::vector<int>& before);
 
+    // Whether Input holds the figure the line speaks of (see terms()). While
+    // it does not, whatever the line shows starts with kStoredPrefix; the
+    // prefix goes as soon as it does again. Starts true.
+    void setInputMatches(bool matches);
+    bool inputMatches() const { return inputMatches_; }
+    // The sequence the line's verdict is on; empty when the line speaks of
+    // none (off, or no sequence stored).
+    std::vector<int> terms() const;
+    static const QString kStoredPrefix;
+
     // The last analysis took the figure down to no crossings.
     bool unravelled() const { return unravelled_; }
     // The verdict shown says that no figure in the plane has the sequence.
@@ -81,6 +92,9 @@ private:
     void show(std::uint64_t ticket, const topology::Verdict& verdict);
     // Shows `text`, scrolled to its start unless `fromStart` is false.
     void display(const QString& text, bool fromStart = true);
+    // Writes `text` into the line, after the prefix while Input holds
+    // another figure; the empty text empties the line.
+    void write(const QString& text);
 
     struct Service;  // the helper's client and what the line knows of it
 
@@ -89,6 +103,8 @@ private:
     std::unique_ptr<Service> service_;
     std::string helper_;
     bool unravelled_ = false;
+    bool inputMatches_ = true;
+    QString text_;  // what the line shows, without the prefix
 };
 
 }  // namespace cw

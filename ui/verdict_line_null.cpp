@@ -10,6 +10,8 @@ namespace cw {
 
 struct VerdictLine::Service {};
 
+const QString VerdictLine::kStoredPrefix = QStringLiteral("Stored figure (not the one in Input): ");
+
 bool VerdictLine::built() { return false; }
 
 VerdictLine::VerdictLine(QLineEdit& line, const FigureState& state, QObject* parent)
@@ -36,5 +38,11 @@ QString VerdictLine::text(const topology::Verdict&) const { return {}; }
 void VerdictLine::show(std::uint64_t, const topology::Verdict&) {}
 
 void VerdictLine::display(const QString&, bool) {}
+
+void VerdictLine::write(const QString&) {}
+
+void VerdictLine::setInputMatches(bool matches) { inputMatches_ = matches; }
+
+std::vector<int> VerdictLine::terms() const { return {}; }
 
 }  // namespace cw

@@ -645,6 +645,31 @@ private slots:
             for (int x = 0; x < image.width(); ++x) darkPixels += image.pixelColor(x, y).lightness() < 110;
         QVERIFY(darkPixels > 200);
     }
+
+    // Ctrl+S and Ctrl+Shift+S open Save as...'s dialog where there is a
+    // picture to save, and nothing where there is none.
+    void saveKeysOpenSaveAs() {
+        FigureWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const Qt::KeyboardModifiers keys[] = {Qt::ControlModifier, Qt::ControlModifier | Qt::ShiftModifier};
+        for (const bool drawn : {false, true}) {
+            if (drawn) QVERIFY(drawIn(w, sample(0)));
+            for (const Qt::KeyboardModifiers modifiers : keys) {
+                bool opened = false;
+                if (drawn)
+                    whenOpens<QFileDialog>([&](QFileDialog* d) {
+                        opened = true;
+                        d->reject();
+                    });
+                w.activateWindow();  // again, once the last dialog has gone
+                QVERIFY(QTest::qWaitForWindowActive(&w));
+                QTest::keyClick(&w, Qt::Key_S, modifiers);
+                QCOMPARE(opened, drawn);
+                QVERIFY(!QApplication::activeModalWidget());
+            }
+        }
+    }
 };
 
 QTEST_MAIN(FigureWindowTest)

@@ -1,8 +1,11 @@
 // The real main window: its design, the wiring of each control to its
-// handler, the boxes, the message line's colours, memo line ends and the
-// rules of the sample box.
+// handler, the boxes, the message line's colours, memo line ends, the rules
+// of the sample box, and the keyboard and the hints a desktop user expects.
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractItemView>
@@ -21,13 +24,18 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "core/analysis/analysis.h"
+#include "core/input_cut.h"
+#include "tests/ui/answer_user.h"
 #include "tests/ui/find_child.h"
 #include "ui/catalogue.h"
+#include "ui/collection_window.h"
 #include "ui/figure_link.h"
 #include "ui/lom01.h"
 #include "ui/main_window.h"
 #include "ui/memo_text.h"
 #include "ui/suggest_dialog.h"
+#include "ui/trace_window.h"
 #include "ui/verdict_line.h"
 
 using cw::Control;
@@ -126,6 +134,19 @@ private slots:
     void suggestDialogLists();
     void verdictForEverySample();
     void suggestForEverySample();
+    void loadingASampleCanBeUndone_data();
+    void loadingASampleCanBeUndone();
+    void hintLineExplainsARefusal_data();
+    void hintLineExplainsARefusal();
+    void traceModeShowsAndItsPauseLeavesTheSequenceInSight();
+    void verdictSaysWhenInputHoldsAnotherFigure();
+    void weaveChangeRequestExplainsItself();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void escapeClosesEveryBox();
+    void suggestedEntryTakesEnter();
+    void quitAsksAboutUnsavedWork_data();
+    void quitAsksAboutUnsavedWork();
 };
 
 void MainWindowTest::windowDesign() {
@@ -227,6 +248,20 @@ void MainWindowTest::tabOrder() {
     const QStringList expected = {"Inputpanel", "Button1", "Edit2", "Button4", "Button2",
                                   "Button5",    "Quit",    "Samples", "Button6"};
     QCOMPARE(order, expected);
+    // The controls added beside them come after them, in the order they
+    // stand on the screen: row by row, left to right.
+    QList<QWidget*> added;
+    for (QWidget* c : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!named.contains(c->objectName()) && (c->focusPolicy() & Qt::TabFocus) && !c->isHidden()) added << c;
+    QVERIFY(added.size() >= 4);
+    std::sort(added.begin(), added.end(), [](QWidget* a, QWidget* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    QStringList visual, chain;
+    for (QWidget* c : added) visual << c->objectName();
+    for (x = child<QPushButton>(w, "Button6")->nextInFocusChain(); x != start; x = x->nextInFocusChain())
+        if (added.contains(x) && !chain.contains(x->objectName())) chain << x->objectName();
+    QCOMPARE(chain, visual);
     // The displays take no Tab stop but are in the chain where designed.
     QVERIFY(!(child<QPlainTextEdit>(w, "SeqMemo")->focusPolicy() & Qt::TabFocus));
     QVERIFY(!(child<QPlainTextEdit>(w, "WeaveMemo")->focusPolicy() & Qt::TabFocus));
@@ -612,6 +647,123 @@ void MainWindowTest::typingInTheSampleBoxLoadsNothing() {
     QCOMPARE(child<QComboBox>(*f.w, "Samples")->count(), cw::kSampleItemCount);
 }
 
+// Quit, or closing the main window, with unsaved work in the Collection or
+// the Trace window: one question for each window with unsaved work, before
+// anything closes. Cancel keeps every window open as it was; Discard or Save
+// (which writes the work first) closes every window and ends the program.
+void MainWindowTest::quitAsksAboutUnsavedWork_data() {
+    QTest::addColumn<bool>("byQuit");        // the Quit button, else the close box (or Alt+F4)
+    QTest::addColumn<bool>("collection");    // the collection has a figure not saved
+    QTest::addColumn<bool>("trace");         // the Trace window a tracing not saved
+    QTest::addColumn<QString>("answers");    // in the order asked: s(ave), d(iscard), c(ancel)
+    QTest::addColumn<bool>("ends");
+    for (const bool byQuit : {true, false}) {
+        const char* how = byQuit ? "Quit" : "close box";
+        for (const char* answer : {"c", "d", "s"}) {
+            const bool ends = answer[0] != 'c';
+            QTest::addRow("%s, collection, %s", how, answer) << byQuit << true << false << answer << ends;
+            QTest::addRow("%s, tracing, %s", how, answer) << byQuit << false << true << answer << ends;
+        }
+    }
+    QTest::addRow("both, discard then cancel") << true << true << true << "dc" << false;
+    QTest::addRow("both, cancel at once") << true << true << true << "c" << false;
+    QTest::addRow("both, save both") << true << true << true << "ss" << true;
+    QTest::addRow("nothing unsaved") << true << false << false << "" << true;
+}
+
+void MainWindowTest::quitAsksAboutUnsavedWork() {
+    QFETCH(bool, byQuit);
+    QFETCH(bool, collection);
+    QFETCH(bool, trace);
+    QFETCH(QString, answers);
+    QFETCH(bool, ends);
+    const QString given = answers;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Fixture f;
+    f.w->setVerdictEnabled(false);
+    f.click("CollectionButton");
+    f.click("TraceButton");
+    auto* collectionWindow = child<cw::CollectionWindow>(*f.w, "CollectionWindow");
+    auto* traceWindow = child<cw::TraceWindow>(*f.w, "TraceWindow");
+    QVERIFY(collectionWindow && collectionWindow->isVisible() && traceWindow && traceWindow->isVisible());
+
+    // The user answers the questions in turn, whichever window asks.
+    cw::testing::AnswerUser user;
+    auto next = [&answers]() -> QChar {
+        if (answers.isEmpty()) return u'c';
+        const QChar a = answers.front();
+        answers.remove(0, 1);
+        return a;
+    };
+    const QString collectionFile = dir.filePath(QStringLiteral("kept.csv"));
+    const QString tracingFile = dir.filePath(QStringLiteral("kept.json"));
+    collectionWindow->askSave = [&](const QString&) {
+        user.asked << QStringLiteral("Collection");
+        const QChar a = next();
+        return int(a == u's' ? QMessageBox::Save : a == u'd' ? QMessageBox::Discard : QMessageBox::Cancel);
+    };
+    collectionWindow->askSavePath = [&] { return collectionFile; };
+    struct Relay : cw::AskUser {
+        cw::testing::AnswerUser& user;
+        std::function<QChar()> next;
+        Relay(cw::testing::AnswerUser& u, std::function<QChar()> n) : user(u), next(std::move(n)) {}
+        Unsaved unsavedWork(QWidget* over, const QString& caption, const QString& text) override {
+            const QChar a = next();
+            user.answers = {a == u's' ? Unsaved::Save : a == u'd' ? Unsaved::Discard : Unsaved::Cancel};
+            return user.unsavedWork(over, caption, text);
+        }
+        QString openPath(QWidget* over, const QString& c, const QString& f) override { return user.openPath(over, c, f); }
+        QString savePath(QWidget* over, const QString& c, const QString& s, const QString& f) override {
+            return user.savePath(over, c, s, f);
+        }
+    } relay(user, next);
+    user.saveTo = tracingFile;
+    traceWindow->setAskUser(&relay);
+
+    if (collection) collectionWindow->addFigure(QStringLiteral("Trefoil"), QStringLiteral("1 -2 3 -1 2 -3"));
+    cw::TraceWindow::State tracing;
+    if (trace) {
+        tracing.points = {{100, 100}, {300, 100}, {200, 300}};
+        tracing.closed = true;
+        traceWindow->setState(tracing, QStringLiteral("Loop"));
+    }
+    const int rows = collectionWindow->rowCount();
+    QStringList expectedQuestions;
+    if (collection) expectedQuestions << QStringLiteral("Collection");
+    if (trace && !(collection && answers.startsWith(u'c'))) expectedQuestions << QStringLiteral("Trace");
+
+    // The program's event loop runs while the user closes the window; it
+    // ends only if the program does.
+    constexpr int kStillRunning = 3;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kStillRunning); });
+    QTimer::singleShot(0, f.w.get(), [&] {
+        if (byQuit)
+            f.click("Quit");
+        else
+            f.w->close();
+        watchdog.start(300);
+    });
+    const int status = QApplication::exec();
+    watchdog.stop();
+
+    QCOMPARE(user.asked, expectedQuestions);
+    QCOMPARE(status, ends ? 0 : kStillRunning);
+    for (QWidget* window : std::initializer_list<QWidget*>{f.w.get(), collectionWindow, traceWindow})
+        QVERIFY2(window->isVisible() == !ends, qPrintable(window->windowTitle()));
+    QCOMPARE(collectionWindow->rowCount(), rows);
+    QCOMPARE(traceWindow->state(), tracing);
+    // Saved where the user said Save; otherwise still unsaved.
+    const bool collectionSaved = collection && given.startsWith(u's');
+    const bool tracingSaved = trace && given.mid(collection ? 1 : 0).startsWith(u's');
+    QCOMPARE(QFileInfo::exists(collectionFile), collectionSaved);
+    QCOMPARE(QFileInfo::exists(tracingFile), tracingSaved);
+    QCOMPARE(collectionWindow->isModified(), collection && !collectionSaved);
+    QCOMPARE(traceWindow->hasUnsavedWork(), trace && !tracingSaved);
+}
+
 QTEST_MAIN(MainWindowTest)
 #include "test_main_window.moc"
 
@@ -877,4 +1029,279 @@ void MainWindowTest::suggestForEverySample() {
         QCOMPARE(r.searchedUpTo, item == 1 ? 2 : knotted ? 1 : 0);
         QCOMPARE(f.t(Control::Edit2), std::string());
     }
+}
+
+// Choosing a sample, or the empty item, is one edit of Input: Ctrl+Z brings
+// back what was typed, Ctrl+Shift+Z the sample again.
+void MainWindowTest::loadingASampleCanBeUndone_data() {
+    QTest::addColumn<int>("item");
+    QTest::newRow("Opening A") << 5;
+    QTest::newRow("LOM Figure 2") << 1;
+    QTest::newRow("the empty item") << 4;
+}
+
+void MainWindowTest::loadingASampleCanBeUndone() {
+    QFETCH(int, item);
+    Fixture f;
+    auto* input = child<QPlainTextEdit>(*f.w, "Inputpanel");
+    input->setFocus();
+    QTest::keyClicks(input, "1 -2 3");
+    QTest::keyClick(input, Qt::Key_Return);
+    QTest::keyClicks(input, "-1 2 -3");
+    const std::string typed = f.t(Control::Inputpanel);
+    QCOMPARE(typed, std::string("1 -2 3\r\n-1 2 -3"));
+    f.choose(item);
+    const std::string loaded = f.t(Control::Inputpanel);
+    QVERIFY(loaded != typed);
+    QCOMPARE(f.st().LastInput, loaded);
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.t(Control::Inputpanel), typed);
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.t(Control::Inputpanel), loaded);
+    // What was typed before the load can still be undone, step by step.
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(f.t(Control::Inputpanel).size() < typed.size());
+}
+
+// A refused text that was read only in part: the hint line says what
+// stopped the reading and what to do, in a colour that stands out; the
+// message line keeps its own text. An accepted text keeps the quiet grey
+// note.
+void MainWindowTest::hintLineExplainsARefusal_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("says");  // a part of the hint
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("commas") << "1, -2, 3, -1, 2, -3" << "comma in column 2: separate terms by spaces" << true;
+    QTest::newRow("unknown marks") << "?1 -2 3 ?1 2 -3" << "? in column 1: ?n marks an unknown crossing" << true;
+    QTest::newRow("two lines") << "1 -2 3\r\n-1 2 -3" << "line break in column 7: put the whole sequence on one line"
+                               << true;
+    QTest::newRow("a letter") << "1 -2 3 o1 2 -3" << "o in column 8: type each crossing as a number" << true;
+    QTest::newRow("a plus sign") << "+1 -2 3 -1 2 -3" << "+ in column 1: write a crossing passed over as n" << true;
+    QTest::newRow("brackets") << "(1 -2 3 -1 2 -3)" << "( in column 1: a sequence holds only numbers" << true;
+    QTest::newRow("accepted, end ignored") << "1 -2 3 -1 2 -3 x" << "x in column 16; the rest was ignored" << false;
+}
+
+void MainWindowTest::hintLineExplainsARefusal() {
+    QFETCH(QString, input);
+    QFETCH(QString, says);
+    QFETCH(bool, refused);
+    Fixture f;
+    const std::string text = input.toStdString();
+    f.type(Control::Inputpanel, text);
+    f.click("Button1");
+    QLabel* hint = child<QLabel>(*f.w, "Label2");
+    QCOMPARE(f.st().CSlen == 0, refused);
+    QCOMPARE(hint->text().toStdString(), refused ? cw::CutAdvice(text) : cw::CutNotice(text));
+    QVERIFY2(hint->text().contains(says), qPrintable(hint->text()));
+    const QColor shown = hint->palette().color(QPalette::WindowText);
+    if (refused) {
+        QVERIFY(shown != QColor(Qt::gray));
+        QVERIFY(shown.red() > 2 * std::max(shown.green(), shown.blue()));
+        QVERIFY2(f.t(Control::Label8).rfind("SEQUENCE INVALID:  ", 0) == 0, f.t(Control::Label8).c_str());
+    } else {
+        QCOMPARE(shown, QColor(Qt::gray));
+        QCOMPARE(f.t(Control::Label8), std::string());
+    }
+    // The whole hint shows, even at the window's smallest size.
+    f.w->resize(MainWindow::kMinimumSize);
+    QTRY_COMPARE(f.w->size(), MainWindow::kMinimumSize);
+    QVERIFY(QFontMetrics(hint->font()).horizontalAdvance(hint->text()) <= hint->width());
+}
+
+// While trace mode is on the window says so and how to switch it off; the
+// pause box opens clear of the Sequence display it speaks of.
+void MainWindowTest::traceModeShowsAndItsPauseLeavesTheSequenceInSight() {
+    Fixture f;
+    f.w->setVerdictEnabled(false);
+    QLabel* notice = child<QLabel>(*f.w, "TraceNotice");
+    QVERIFY(!notice->isVisible());
+    f.type(Control::Inputpanel, kTraceSample);
+    f.click("Button1");
+    f.type(Control::Edit2, "+");
+    f.click("Button4");
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().contains(QStringLiteral("Trace mode is on")));
+    QVERIFY(notice->text().contains(QStringLiteral("type - in Weave Entry")));
+    QVERIFY(QFontMetrics(notice->font()).horizontalAdvance(notice->text()) <= notice->width());
+    f.w->resize(MainWindow::kMinimumSize);
+    QTRY_COMPARE(f.w->size(), MainWindow::kMinimumSize);
+    QVERIFY(QFontMetrics(notice->font()).horizontalAdvance(notice->text()) <= notice->width());
+    QVERIFY(f.w->rect().contains(notice->geometry()));
+    f.w->resize(MainWindow::kDesignedSize);
+    QTRY_COMPARE(f.w->size(), MainWindow::kDesignedSize);
+
+    // The real box: it has its caption and error symbol, and covers no part
+    // of the Sequence display, which shows the paused pass.
+    f.w->setMessageDialogHook({});
+    auto* sequence = child<QPlainTextEdit>(*f.w, "SeqMemo");
+    QRect seen, covered;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool noticeShown = false;
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        caption = box->windowTitle();
+        icon = box->icon();
+        seen = box->frameGeometry();
+        covered = QRect(sequence->mapToGlobal(QPoint(0, 0)), sequence->size());
+        noticeShown = notice->isVisible();
+        box->button(QMessageBox::Cancel)->click();
+    };
+    QTimer::singleShot(0, answer);
+    f.click("Button2");
+    QCOMPARE(caption, QStringLiteral("LOM Test Mode"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QVERIFY(noticeShown);
+    QVERIFY(!seen.isEmpty());
+    const QString where =
+        QStringLiteral("%1,%2 %3x%4").arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height());
+    QVERIFY2(!seen.intersects(covered), qPrintable(where));
+    // Cancel switched trace mode off, and the notice went with it.
+    QCOMPARE(f.st().TraceMode, std::string("no"));
+    QVERIFY(!notice->isVisible());
+
+    // "-" switches it off too.
+    f.type(Control::Inputpanel, kTraceSample);
+    f.click("Button1");
+    f.type(Control::Edit2, "+");
+    f.click("Button4");
+    QVERIFY(notice->isVisible());
+    f.type(Control::Edit2, "-");
+    f.click("Button4");
+    QVERIFY(!notice->isVisible());
+}
+
+// When Input no longer holds the figure the verdict is on, the verdict line
+// says that it speaks of the stored figure.
+void MainWindowTest::verdictSaysWhenInputHoldsAnotherFigure() {
+#ifdef CRADLEWISE_VERDICT_HELPER
+    Fixture f;
+    f.w->setVerdictHelper(CRADLEWISE_VERDICT_HELPER);
+    QLineEdit* line = child<QLineEdit>(*f.w, "VerdictLine");
+    QSignalSpy shown(f.w.get(), &MainWindow::verdictShown);
+    const std::string figure1 = "3 -4 -5 -2 1 -3 4 5 2 -1";
+    f.type(Control::Inputpanel, figure1);
+    f.click("Button1");
+    const QString verdict = nextText(shown);
+    QVERIFY2(verdict.startsWith(QStringLiteral("Knotted, trefoil (3_1)")), qPrintable(verdict));
+    const struct {
+        std::string input;
+        bool stored;  // the line speaks of the stored figure, not Input's
+    } rows[] = {
+        {"1 -2 3 -1 2 -3", true},                   // another figure, as Use sequence puts it there
+        {"  3 -4 -5  -2 1 -3 4 5 2 -1 ", false},    // the same terms, spaced otherwise
+        {"3 -4 -5 -2 1 -3 4 5 2 1", true},          // one sign changed
+        {"", true},                                  // nothing
+        {"3 -4 -5 -2 1 -3 4 5 2 -1\r\nnotes", false},  // the same terms, the rest ignored
+        {figure1, false},                            // what was checked
+    };
+    for (const auto& row : rows) {
+        f.type(Control::Inputpanel, row.input);
+        QCOMPARE(line->text(), row.stored ? cw::VerdictLine::kStoredPrefix + verdict : verdict);
+    }
+    // A weave change speaks of the changed figure, of which Input still
+    // holds the text last checked: no prefix.
+    f.type(Control::Edit2, "5");
+    f.click("Button4");
+    const QString changed = nextText(shown);
+    QVERIFY2(changed.startsWith(QStringLiteral("Knotted, cinquefoil (5_1)")), qPrintable(changed));
+    QCOMPARE(line->text(), changed);
+    f.type(Control::Inputpanel, "1 -1");
+    QCOMPARE(line->text(), cw::VerdictLine::kStoredPrefix + changed);
+    // A verdict that comes while Input holds another figure comes with the
+    // prefix too.
+    f.type(Control::Inputpanel, figure1);
+    f.click("Button1");
+    f.type(Control::Inputpanel, "1 -1");
+    QCOMPARE(nextText(shown), cw::VerdictLine::kStoredPrefix + verdict);
+    QCOMPARE(line->text(), cw::VerdictLine::kStoredPrefix + verdict);
+    // No sequence stored, nothing to say.
+    f.click("Button6");
+    QCOMPARE(line->text(), QString());
+#else
+    QSKIP("built without the verdict helper");
+#endif
+}
+
+// "Try changing the weave of reversible groups" stays as it is, and its
+// tooltip says what a reversible group is and where to go next.
+void MainWindowTest::weaveChangeRequestExplainsItself() {
+    Fixture f;
+    f.w->setVerdictEnabled(false);
+    QLabel* message = child<QLabel>(*f.w, "Label8");
+    const QString plain = child<QFrame>(*f.w, "Bevel4")->toolTip();
+    QCOMPARE(message->toolTip(), plain);
+    f.choose(0);
+    f.click("Button1");
+    f.click("Button2");
+    QCOMPARE(f.t(Control::Label8), std::string(cw::kTryWeaveMessage));
+    for (const char* part : {"reversible group is", "Change weave of:", "Suggest", "Look-alikes"})
+        QVERIFY2(message->toolTip().contains(QLatin1String(part)), part);
+    // Any other message brings the line's own tooltip back.
+    f.type(Control::Inputpanel, "1 1");
+    f.click("Button1");
+    QCOMPARE(message->toolTip(), plain);
+}
+
+// Enter on a focused button presses it, as Space does.
+void MainWindowTest::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void MainWindowTest::enterPressesTheFocusedButton() {
+    QFETCH(int, key);
+    Fixture f;
+    f.w->setVerdictEnabled(false);
+    f.type(Control::Inputpanel, "-1 -2 2 1");
+    for (const char* name : {"Button1", "Button2", "Button5"}) {
+        auto* button = child<QPushButton>(*f.w, name);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key(key));
+    }
+    QCOMPARE(f.t(Control::Label8), kUnravels);        // checked, then analysed
+    QCOMPARE(f.boxes.size(), std::size_t(1));          // and Help shown
+}
+
+// Escape closes the Help box and every other box the window opens (the
+// Suggest box is a dialog with a Close button, which Escape presses).
+void MainWindowTest::escapeClosesEveryBox() {
+    MainWindow w;
+    w.show();
+    std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> boxes;
+    boxes.emplace_back("Help", w.createHelpBox(QString::fromStdString(cw::kHelpText)));
+    boxes.emplace_back("message", w.createMessageBox(QStringLiteral("a")));
+    boxes.emplace_back("trace pause", w.createMessageDialog(QStringLiteral("LOM Test Mode"), QStringLiteral("t")));
+    for (auto& [name, box] : boxes) {
+        box->show();
+        QVERIFY2(QTest::qWaitForWindowExposed(box.get()), name);
+        QTest::keyClick(box.get(), Qt::Key_Escape);
+        QTRY_VERIFY2(!box->isVisible(), name);
+    }
+}
+
+// After "Use for weave entry" the focus is in Weave Entry, so that Enter
+// changes the weave.
+void MainWindowTest::suggestedEntryTakesEnter() {
+    Fixture f;
+    f.w->setVerdictEnabled(false);
+    f.w->setSuggestHook([](const cw::SuggestResult& r) { return cw::WeaveEntryText(r.sets.at(0)); });
+    f.choose(0);
+    f.click("Button1");
+    child<QPushButton>(*f.w, "SuggestButton")->setFocus();
+    QSignalSpy finished(f.w.get(), &MainWindow::suggestFinished);
+    f.click("SuggestButton");
+    QVERIFY(finished.wait(10000));
+    QLineEdit* entry = child<QLineEdit>(*f.w, "Edit2");
+    QCOMPARE(entry->text(), QStringLiteral("1"));
+    QCOMPARE(f.w->focusWidget(), entry);
+    QTest::keyClick(f.w->focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.t(Control::WeaveMemo), std::string("1 "));
 }

@@ -421,10 +421,14 @@ void WindowUseTest::hintLineSaysWhatWasNotRead_data() {
     const QString start =
         QStringLiteral("To start, pick a sample or type a sequence in Input, then press Check Input.");
     QTest::newRow("cut") << "1 -1 2 -2 x 7" << "Read up to the x in column 11; the rest was ignored." << true;
-    QTest::newRow("refused after the cut") << "1 -1 2 x -2"
-                                           << "Read up to the x in column 8; the rest was ignored." << true;
+    QTest::newRow("refused after the cut")
+        << "1 -1 2 x -2"
+        << "Read up to the x in column 8: type each crossing as a number, n when the string passes over it and -n "
+           "when under."
+        << false;
     QTest::newRow("nothing cut") << "1 -1 2 -2" << start << false;
     QTest::newRow("only spaces and Enter cut") << "1 -1 2 -2 \r\n  " << start << false;
+    QTest::newRow("a sample's sequence") << "-1 -2 2 1" << "Input holds the sample \"Opening A\"." << false;
 }
 
 void WindowUseTest::hintLineSaysWhatWasNotRead() {

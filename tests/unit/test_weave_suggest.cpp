@@ -186,10 +186,10 @@ TEST(WeaveSuggest, Summaries) {
     empty.outcome = SuggestResult::Outcome::NoSequence;
 
     const std::pair<const SuggestResult*, std::string> rows[] = {
-        {&found, "Reversing any one of these 2 sets of 1 crossing unravels the figure."},
+        {&found, "Reversing any one of these 2 crossings unravels the figure."},
         {&partial,
-         "Reversing any one of these 2 sets of 1 crossing unravels the figure. The search stopped at its time "
-         "limit; there may be more."},
+         "Reversing any one of these 2 crossings unravels the figure. The search stopped at its time limit; there "
+         "may be more."},
         {&none, "No change of weave at up to 2 crossings unravels the figure with these moves."},
         {&noneBudget,
          "No change of weave at up to 1 crossing unravels the figure with these moves. The search stopped at its "
@@ -199,6 +199,30 @@ TEST(WeaveSuggest, Summaries) {
         {&empty, "ENTER SEQUENCE and Check Input first"},
     };
     for (const auto& [result, text] : rows) EXPECT_EQ(DescribeSuggestResult(*result), text);
+}
+
+// One set or many, of one crossing or more: each count in its own number.
+TEST(WeaveSuggest, SummaryCountsInSingularAndPlural) {
+    struct Row {
+        std::vector<std::vector<int>> sets;
+        const char* text;
+    };
+    const Row rows[] = {
+        {{{2}}, "Reversing this one crossing unravels the figure."},
+        {{{2}, {4}}, "Reversing any one of these 2 crossings unravels the figure."},
+        {{{1}, {2}, {3}, {4}}, "Reversing any one of these 4 crossings unravels the figure."},
+        {{{2, 5}}, "Reversing these 2 crossings together unravels the figure."},
+        {{{1, 2, 3}}, "Reversing these 3 crossings together unravels the figure."},
+        {{{1, 2}, {3, 4}}, "Reversing any one of these 2 sets of 2 crossings unravels the figure."},
+        {{{1, 2, 3}, {2, 3, 4}, {3, 4, 5}}, "Reversing any one of these 3 sets of 3 crossings unravels the figure."},
+    };
+    for (const Row& row : rows) {
+        SuggestResult r;
+        r.outcome = SuggestResult::Outcome::Found;
+        r.sets = row.sets;
+        r.searchedUpTo = static_cast<int>(row.sets.front().size());
+        EXPECT_EQ(DescribeSuggestResult(r), row.text);
+    }
 }
 
 TEST(WeaveSuggest, VerdictListsUnknotsTheMovesCannotFinish) {

@@ -26,12 +26,14 @@ for heading in "Contents" "Getting started" "The notation" "Numbering the crossi
   "Troubleshooting"; do
   need "$heading"
 done
-# Every Check Input message, the trace mode codes and the limits.
+# Every Check Input message, the trace mode codes, what a reversible group
+# is, the verdict line on another figure than Input's, and the limits.
 for phrase in "must be followed by a numeric" "0 cannot be used as a label" "is not permitted" \
   "keep each value entered under 1000" "number of crossings must not exceed 200" "too many Ns" \
   "check for +/- N" "number of terms should be even" "odd number of terms between N and -N" \
   "UNRAVELS (with any weave changes applied) TO AN OPEN LOOP" "Try changing the weave of reversible groups" \
-  "LOM Test Mode" "81 weave changes" "200 crossings" "2000 Move 3 attempts" "cradlewise-cli analyse"; do
+  "LOM Test Mode" "81 weave changes" "200 crossings" "2000 Move 3 attempts" "cradlewise-cli analyse" \
+  "A reversible group is" "Stored figure (not the one in Input)"; do
   need "$phrase"
 done
 # Page numbers: the last page's number stands alone at its foot.
