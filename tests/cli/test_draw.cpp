@@ -24,9 +24,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -174,6 +176,19 @@ TEST_F(DrawCommand, HelpAndVersionGoToStandardOutput) {
 #ifdef CRADLEWISE_CLI_PROGRAM
 // The user an unprivileged run takes when the tests run as root.
 constexpr uid_t kNobody = 65534;
+
+// Whether an unprivileged user can run the program where it was built.
+bool nobodyCanRun() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        ::_exit(::access(CRADLEWISE_CLI_PROGRAM, X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // How a run of the real program ended.
 struct ProgramRun {
@@ -335,6 +350,11 @@ TEST_F(DrawCommand, TheOutputPathIsReplacedWholeOrLeftAsItWas) {
                 writeOld(path);
                 ASSERT_EQ(::chmod(QFile::encodeName(place).constData(), 0555), 0);
                 if (root) {
+                    if (!nobodyCanRun()) {
+                        // A build inside a folder only root may enter (mktemp -d).
+                        std::cout << "  (skipped \"" << c.what << "\": the build is out of an unprivileged user's reach)\n";
+                        continue;
+                    }
                     runAs = kNobody;
                     setting.inChild = [] {
                         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
