@@ -1,8 +1,12 @@
-// How a window asks the user before work would be lost, and for the name of
-// a file to open or to save to: through modal boxes and file dialogs, or, in
-// tests, through an object that answers instead.
+// How a window asks the user anything: every modal box or dialog a window
+// shows goes through exec(), the question before work would be lost through
+// unsavedWork(), and the name of a file to open or to save to through
+// openPath() and savePath(). The real object shows them; a test passes its
+// own object (setAskUser on the window) that answers instead, reading the
+// dialog it is handed.
 #pragma once
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
@@ -15,6 +19,11 @@ public:
     enum class Unsaved { Save, Discard, Cancel };
 
     virtual ~AskUser() = default;
+    // Shows `dialog` modally and returns what QDialog::exec would (for a
+    // QMessageBox, the standard button pressed). The window builds the
+    // dialog whole (texts, buttons, icon) before handing it here, so an
+    // answering object sees exactly what the user would.
+    virtual int exec(QDialog& dialog) = 0;
     // Work shown in `over` has not been saved: save it first, drop it, or
     // stay where the user was. `text` says what would be lost.
     virtual Unsaved unsavedWork(QWidget* over, const QString& caption, const QString& text) = 0;
@@ -32,6 +41,7 @@ namespace detail {
 
 class DialogAskUser final : public AskUser {
 public:
+    int exec(QDialog& dialog) override { return dialog.exec(); }
     Unsaved unsavedWork(QWidget* over, const QString& caption, const QString& text) override {
         const auto pressed = QMessageBox::question(over, caption, text,
                                                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,

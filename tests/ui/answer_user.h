@@ -1,12 +1,17 @@
 // The user, as the window tests play it: answers a window's questions about
-// unsaved work from a queue (Cancel when it is empty) and gives file names
-// from fields the test sets, counting every question.
+// unsaved work from a queue (Cancel when it is empty), gives file names from
+// fields the test sets, counting every question, and answers every other box
+// or dialog through `onDialog` (Rejected when none is set), keeping the title
+// and text of each.
 #pragma once
 
+#include <QDialog>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 #include "ui/ask_user.h"
 
@@ -18,6 +23,16 @@ struct AnswerUser : AskUser {
     QString openWith;        // the next file to open; empty: cancelled
     QString saveTo;          // the next file to save to; empty: cancelled
     int pathsAsked = 0;
+    std::function<int(QDialog&)> onDialog;
+    QStringList dialogTitles;  // the title of every box or dialog shown
+    QStringList dialogTexts;   // its text (a message box's), or empty
+
+    int exec(QDialog& dialog) override {
+        dialogTitles << dialog.windowTitle();
+        const auto* box = qobject_cast<QMessageBox*>(&dialog);
+        dialogTexts << (box ? box->text() : QString());
+        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
 
     Unsaved unsavedWork(QWidget*, const QString& caption, const QString&) override {
         asked << caption;

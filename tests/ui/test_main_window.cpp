@@ -713,6 +713,7 @@ void MainWindowTest::quitAsksAboutUnsavedWork() {
             user.answers = {a == u's' ? Unsaved::Save : a == u'd' ? Unsaved::Discard : Unsaved::Cancel};
             return user.unsavedWork(over, caption, text);
         }
+        int exec(QDialog& dialog) override { return user.exec(dialog); }
         QString openPath(QWidget* over, const QString& c, const QString& f) override { return user.openPath(over, c, f); }
         QString savePath(QWidget* over, const QString& c, const QString& s, const QString& f) override {
             return user.savePath(over, c, s, f);
