@@ -56,9 +56,6 @@ struct FigureState {
     std::array<std::int32_t, kTermSlots> Locked{};
     std::array<std::int32_t, kTermSlots> Doomed{};
 
-    // Scratch of the input check: the position of each term's partner.
-    std::array<std::int32_t, kMaxTerms> PairCheck{};
-
     // Scratch of the Rule 2 search: the position of each term's partner,
     // built at the start of a search and kept up to date by Move 3; the
     // last position of each label while the table is built; and the order

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/figure_state.h"
 #include "core/window_model.h"
@@ -24,15 +27,20 @@ constexpr std::array<bool, 256> kReadable = [] {
     return table;
 }();
 
-// Splits the parsed part into terms, stored in Terms. Returns the empty
-// string on success, otherwise the message of the first offending character.
-// The term being read is a minus sign and up to three digits.
-std::string tokenise(FigureState& st, const std::string& text, std::size_t end, int& count) {
+using Kind = SequenceProblem::Kind;
+
+SequenceProblem problem(Kind kind, long long label, std::string message) {
+    return {kind, label, std::string(kInvalid) + message};
+}
+
+// Splits the parsed part into terms, appended to `terms`. Returns the
+// problem of the first offending character, if any. The term being read is
+// a minus sign and up to three digits.
+std::optional<SequenceProblem> tokenise(std::vector<int>& terms, std::string_view text, std::size_t end) {
     bool minus = false;
     char digit[3] = {};
     int digits = 0;
     int value = 0;
-    count = 0;
     const auto pendingText = [&] { return (minus ? std::string("-") : std::string()) + std::string(digit, digits); };
 
     // Ends the term being read, if any, at a space or the end. The message
@@ -41,22 +49,21 @@ std::string tokenise(FigureState& st, const std::string& text, std::size_t end, 
     auto space = [&]() -> Ended {
         if (digits == 0) return minus ? Ended::LoneMinus : Ended::Ok;
         if (value == 0) return Ended::Zero;
-        st.Terms[static_cast<std::size_t>(count)] = minus ? -value : value;
-        ++count;
-        if (count > kMaxTerms) return Ended::TooMany;
+        terms.push_back(minus ? -value : value);
+        if (static_cast<int>(terms.size()) > kMaxTerms) return Ended::TooMany;
         minus = false;
         digits = 0;
         value = 0;
         return Ended::Ok;
     };
-    const auto message = [](Ended e) -> std::string {
+    const auto refusal = [](Ended e) -> std::optional<SequenceProblem> {
         switch (e) {
             case Ended::Ok: break;
-            case Ended::LoneMinus: return std::string(kInvalid) + "- must be followed by a numeric";
-            case Ended::Zero: return std::string(kInvalid) + "0 cannot be used as a label";
-            case Ended::TooMany: return std::string(kInvalid) + "number of crossings must not exceed 200";
+            case Ended::LoneMinus: return problem(Kind::LoneMinus, 0, "- must be followed by a numeric");
+            case Ended::Zero: return problem(Kind::ZeroLabel, 0, "0 cannot be used as a label");
+            case Ended::TooMany: return problem(Kind::TooLong, 0, "number of crossings must not exceed 200");
         }
-        return {};
+        return std::nullopt;
     };
 
     const char* const chars = text.data();
@@ -64,17 +71,17 @@ std::string tokenise(FigureState& st, const std::string& text, std::size_t end, 
         const char c = chars[i];
         if (c == ' ') {
             if (digits == 0 && !minus) continue;
-            if (const Ended e = space(); e != Ended::Ok) return message(e);
+            if (const Ended e = space(); e != Ended::Ok) return refusal(e);
         } else if (c == '-') {
-            if (minus || digits > 0) return std::string(kInvalid) + pendingText() + "- is not permitted";
+            if (minus || digits > 0) return problem(Kind::MisplacedMinus, 0, pendingText() + "- is not permitted");
             minus = true;
         } else {
-            if (digits == 3) return std::string(kInvalid) + "keep each value entered under 1000";
+            if (digits == 3) return problem(Kind::LongNumber, 0, "keep each value entered under 1000");
             digit[digits++] = c;
             value = value * 10 + (c - '0');
         }
     }
-    return message(space());
+    return refusal(space());
 }
 
 // Typed labels have at most three digits.
@@ -82,18 +89,19 @@ constexpr int kLabelLimit = 1000;
 
 // Every label twice with opposite signs, in the order of first occurrence;
 // a label first met at the last term is left to the count check. On
-// success PairCheck holds the position of each term's partner.
+// success `partner` holds the position of each term's partner.
 //
 // One count per label replaces a search after each first occurrence: the
 // first occurrence of a label is the first term that names it, and all its
 // later terms are still unmatched there, so the terms after it that name
 // the label are its count less one, the nearest being its second term.
-std::string pairing(FigureState& st, int n) {
+std::optional<SequenceProblem> pairing(const std::vector<int>& terms, std::array<std::int16_t, kMaxTerms>& partner) {
+    const int n = static_cast<int>(terms.size());
     std::array<std::int16_t, kLabelLimit> count{};
     std::array<std::int16_t, kLabelLimit> first{};
     std::array<std::int16_t, kLabelLimit> second{};
     for (int p = 0; p < n; ++p) {
-        const auto label = static_cast<std::size_t>(std::abs(st.Terms[static_cast<std::size_t>(p)]));
+        const auto label = static_cast<std::size_t>(std::abs(terms[static_cast<std::size_t>(p)]));
         const std::int16_t c = count[label]++;
         if (c == 0)
             first[label] = static_cast<std::int16_t>(p);
@@ -101,39 +109,80 @@ std::string pairing(FigureState& st, int n) {
             second[label] = static_cast<std::int16_t>(p);
     }
     for (int p = 0; p + 1 < n; ++p) {
-        const int t = st.Terms[static_cast<std::size_t>(p)];
+        const int t = terms[static_cast<std::size_t>(p)];
         const int label = std::abs(t);
         const auto l = static_cast<std::size_t>(label);
         if (first[l] != p) continue;  // second term of a label already matched
-        if (count[l] > 2) return std::string(kInvalid) + "too many " + std::to_string(label) + "s";
+        if (count[l] > 2) return problem(Kind::MoreThanTwice, label, "too many " + std::to_string(label) + "s");
         if (count[l] == 1)
-            return std::string(kInvalid) + "check for +/- " + std::to_string(label) +
-                   ";  check that Enter, alphabetic, etc not present in sequence";
+            return problem(Kind::PassedOnce, label,
+                           "check for +/- " + std::to_string(label) +
+                               ";  check that Enter, alphabetic, etc not present in sequence");
         const int where = second[l];
-        if (st.Terms[static_cast<std::size_t>(where)] == t)
-            return std::string(kInvalid) + "check for +/- " + std::to_string(label);
-        st.PairCheck[static_cast<std::size_t>(p)] = where;
-        st.PairCheck[static_cast<std::size_t>(where)] = p;
+        if (terms[static_cast<std::size_t>(where)] == t)
+            return problem(Kind::SameSide, label, "check for +/- " + std::to_string(label));
+        partner[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(where);
+        partner[static_cast<std::size_t>(where)] = static_cast<std::int16_t>(p);
     }
-    return {};
+    return std::nullopt;
 }
 
 // An even number of terms between the two occurrences of every label, the
 // labels taken in the order of their first occurrence. Requires a
 // successful pairing.
-std::string gaps(const FigureState& st, int n) {
+std::optional<SequenceProblem> gaps(const std::vector<int>& terms, const std::array<std::int16_t, kMaxTerms>& partner) {
+    const int n = static_cast<int>(terms.size());
     for (int p = 0; p < n; ++p) {
-        const int q = st.PairCheck[static_cast<std::size_t>(p)];
+        const int q = partner[static_cast<std::size_t>(p)];
         if (q > p && (q - p - 1) % 2 != 0) {
-            const int t = st.Terms[static_cast<std::size_t>(p)];
-            return std::string(kInvalid) + "odd number of terms between " + std::to_string(t) + " and " +
-                   std::to_string(-t);
+            const int t = terms[static_cast<std::size_t>(p)];
+            return problem(Kind::OddGap, std::abs(t),
+                           "odd number of terms between " + std::to_string(t) + " and " + std::to_string(-t));
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+// Whether a refusal of this kind came after every term was read.
+bool readWhole(Kind kind) {
+    return kind == Kind::MoreThanTwice || kind == Kind::PassedOnce || kind == Kind::SameSide ||
+           kind == Kind::OddTermCount || kind == Kind::OddGap;
 }
 
 }  // namespace
+
+CheckResult checkInput(std::string_view text) {
+    CheckResult r;
+    if (text.empty()) {
+        r.problem = SequenceProblem{Kind::Empty, 0, kEnterSequence};
+        return r;
+    }
+
+    std::size_t end = 0;
+    while (end < text.size() && kReadable[static_cast<unsigned char>(text[end])]) ++end;
+
+    r.terms.reserve(static_cast<std::size_t>(kTermSlots));
+    if ((r.problem = tokenise(r.terms, text, end))) return r;
+
+    const int n = static_cast<int>(r.terms.size());
+    std::array<std::int16_t, kMaxTerms> partner{};
+    r.problem = pairing(r.terms, partner);
+    if (!r.problem && (n % 2 != 0 || n == 0))
+        r.problem = problem(Kind::OddTermCount, 0, "number of terms should be even; no alphabetic or Enter should be present");
+    if (!r.problem) r.problem = gaps(r.terms, partner);
+    if (r.problem) return r;
+
+    for (const int t : r.terms) r.maxLabel = std::max(r.maxLabel, std::abs(t));
+    return r;
+}
+
+void storeChecked(FigureState& st, const CheckResult& check) {
+    std::copy(check.terms.begin(), check.terms.end(), st.Terms.begin());
+    st.CSlen = static_cast<int>(check.terms.size());
+    st.LastIdx = st.CSlen - 1;
+    st.MaxLabel = check.maxLabel;
+    st.DesignMaxLabel = check.maxLabel;
+}
 
 void Button1Click(FigureState& st, WindowModel& win) {
     ResetState(st, win);
@@ -144,44 +193,19 @@ void Button1Click(FigureState& st, WindowModel& win) {
         st.LastInput = input;
     }
 
-    auto fail = [&](const std::string& message) {
-        ShowMessage(win, kRed, message);
+    const CheckResult r = checkInput(input);
+    // The terms read are stored even when refused, as far as the check got.
+    std::copy(r.terms.begin(), r.terms.end(), st.Terms.begin());
+    const int n = static_cast<int>(r.terms.size());
+    if (r.ok() || readWhole(r.problem->kind)) st.LastIdx = n - 1;
+    if (!r.ok()) {
+        ShowMessage(win, kRed, r.problem->message);
         win.setText(Control::SeqMemo, "");
         st.CSlen = 0;
-    };
-
-    if (input.empty()) {
-        fail(kEnterSequence);
         return;
     }
-
-    std::size_t end = 0;
-    while (end < input.size() && kReadable[static_cast<unsigned char>(input[end])]) ++end;
-
-    int n = 0;
-    std::string err = tokenise(st, input, end, n);
-    if (!err.empty()) {
-        fail(err);
-        return;
-    }
-
-    st.CSlen = n;
-    st.LastIdx = n - 1;
-
-    err = pairing(st, n);
-    if (err.empty() && (n % 2 != 0 || n == 0))
-        err = std::string(kInvalid) + "number of terms should be even; no alphabetic or Enter should be present";
-    if (err.empty()) err = gaps(st, n);
-    if (!err.empty()) {
-        fail(err);
-        return;
-    }
-
+    storeChecked(st, r);
     win.setText(Control::SeqMemo, SequenceText(st));
-    int maxLabel = 0;
-    for (int p = 0; p < n; ++p) maxLabel = std::max(maxLabel, std::abs(st.Terms[static_cast<std::size_t>(p)]));
-    st.MaxLabel = maxLabel;
-    st.DesignMaxLabel = maxLabel;
 }
 
 }  // namespace cw

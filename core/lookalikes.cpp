@@ -17,7 +17,6 @@
 #include "core/figure_state.h"
 #include "core/input_check.h"
 #include "core/knot_determinant.h"
-#include "core/plain_model.h"
 
 namespace cw {
 
@@ -31,31 +30,26 @@ struct Token {
 
 // Checks `terms` as Check Input does; the stored state, or the message.
 std::variant<FigureState, std::string> checked(const std::vector<int>& terms) {
-    PlainModel win;
-    FigureState st;
-    st.TraceMode = "no";
-    win.setText(Control::Inputpanel, lookalikeText(terms));
-    Button1Click(st, win);
-    if (st.CSlen == 0 || win.label8Color() == kRed) {
-        std::string message = win.text(Control::Label8);
+    const CheckResult check = checkInput(lookalikeText(terms));
+    if (!check.ok()) {
+        std::string message = check.problem->message;
         if (message.empty()) message = "Check Input refuses this sequence";
         return message;
     }
-    if (st.CSlen != static_cast<int>(terms.size()))
-        return std::string("Check Input reads only the first ") + std::to_string(st.CSlen) + " of the " +
+    if (check.terms.size() != terms.size())
+        return std::string("Check Input reads only the first ") + std::to_string(check.terms.size()) + " of the " +
                std::to_string(terms.size()) + " terms";
+    FigureState st;
+    st.TraceMode = "no";
+    storeChecked(st, check);
     return st;
 }
 
 // Check Input's message on `text` (empty when it takes it).
 std::string checkInputRefusal(const std::string& text) {
-    PlainModel win;
-    FigureState st;
-    st.TraceMode = "no";
-    win.setText(Control::Inputpanel, text);
-    Button1Click(st, win);
-    if (st.CSlen != 0 && win.label8Color() != kRed) return {};
-    std::string message = win.text(Control::Label8);
+    const CheckResult check = checkInput(text);
+    if (check.ok()) return {};
+    const std::string& message = check.problem->message;
     return message.empty() ? std::string("Check Input refuses \"") + text + "\"" : message;
 }
 
@@ -160,10 +154,6 @@ std::vector<int> dropKinks(std::vector<int>& terms) {
         }
     }
     return dropped;
-}
-
-bool unravels(const PlainModel& win) {
-    return win.text(Control::Label8) == kUnravelsMessage && win.label8Color() == kBlue;
 }
 
 // The terms relabelled 1, 2, ... in order of first appearance, as text: the
@@ -393,9 +383,7 @@ public:
             a = -a;
             b = -b;
         }
-        PlainModel win;
-        Button2Click(st, win);
-        return !(unravels(win) || st.CSlen == 0);
+        return st.CSlen != 0 && !analyse(st).unravelled;
     }
 
     // What the moves leave of core weave `w`, which they do not unravel.

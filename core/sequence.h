@@ -18,7 +18,8 @@ namespace cw {
 inline constexpr std::size_t kSequenceTermLimit = 400;
 
 // What is wrong with a sequence. The first problem met reading the terms in
-// order is the one reported.
+// order is the one reported. Check Input (core/input_check.h) reports its
+// refusals of a typed text with the same kinds, and four of its own.
 struct SequenceProblem {
     enum class Kind {
         Empty,          // no terms at all
@@ -28,6 +29,11 @@ struct SequenceProblem {
         SameSide,       // a label is passed twice over or twice under
         OddGap,         // an odd number of terms between the two passes of a label
         PassedOnce,     // a label stands in one term only
+        // Only of a typed text:
+        LoneMinus,      // a minus sign with no digit after it
+        MisplacedMinus, // a minus sign after another or after digits
+        LongNumber,     // a number of more than three digits
+        OddTermCount,   // an odd number of terms
     };
     Kind kind = Kind::Empty;
     long long label = 0;  // the label concerned, as the user typed it (0 when none)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "core/figure_state.h"
 #include "core/window_model.h"
@@ -15,7 +16,7 @@ const std::string kEntry = "INVALID ENTRY: ";
 
 // Reads the crossings into WeaveEntry. Returns an error message, or the
 // empty string when the entry was read whole.
-std::string parseEntry(FigureState& st, const std::string& text) {
+std::string parseEntry(FigureState& st, std::string_view text) {
     st.WeaveCount = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -65,46 +66,39 @@ std::string checkEntries(const FigureState& st) {
 
 }  // namespace
 
-void Button4Click(FigureState& st, WindowModel& win) {
-    win.setText(Control::Label8, "");
-    const std::string entry = win.text(Control::Edit2);
-
+WeaveChangeResult changeWeave(FigureState& st, std::string_view entry) {
+    using Outcome = WeaveChangeResult::Outcome;
+    WeaveChangeResult r;
     if (entry == kTraceOnCode || entry == kTraceOffCode) {
-        st.TraceMode = entry == kTraceOnCode ? "yes" : "no";
-        win.setText(Control::Edit2, "");
-        return;
+        const bool on = entry == kTraceOnCode;
+        st.TraceMode = on ? "yes" : "no";
+        r.outcome = on ? Outcome::TraceOn : Outcome::TraceOff;
+        return r;
     }
-    if (st.CSlen == 0) {
-        ShowMessage(win, kRed, "ENTER SEQUENCE and Check Input first");
-        return;
-    }
-    if (entry.empty()) {
-        ShowMessage(win, kRed, "ENTER CROSSINGS for change of weave");
-        return;
-    }
+    const auto refuse = [&](std::string message) {
+        r.message = std::move(message);
+        return r;
+    };
+    if (st.CSlen == 0) return refuse("ENTER SEQUENCE and Check Input first");
+    if (entry.empty()) return refuse("ENTER CROSSINGS for change of weave");
     for (std::size_t i = 0; i < entry.size(); ++i) {
         if (entry[i] == ' ' || isDigit(entry[i])) continue;
         // Name the whole character, with all the bytes of a UTF-8 sequence.
         std::size_t end = i + 1;
         if (static_cast<unsigned char>(entry[i]) >= 0xC0)
             while (end < entry.size() && (static_cast<unsigned char>(entry[end]) & 0xC0) == 0x80) ++end;
-        ShowMessage(win, kRed, "INVALID INPUT:  " + entry.substr(i, end - i) + " not allowed");
-        return;
+        return refuse("INVALID INPUT:  " + std::string(entry.substr(i, end - i)) + " not allowed");
     }
     std::string err = parseEntry(st, entry);
     if (err.empty()) err = checkEntries(st);
-    if (!err.empty()) {
-        ShowMessage(win, kRed, err);
-        return;
-    }
+    if (!err.empty()) return refuse(std::move(err));
 
     for (int k = 0; k < st.WeaveCount; ++k) {
         const int crossing = st.WeaveEntry[static_cast<std::size_t>(k)];
         st.WeaveDone[static_cast<std::size_t>(st.WeaveDoneCount++)] = crossing;
         st.WeaveText += std::to_string(crossing) + " ";
+        r.reversed.push_back(crossing);
     }
-    win.setText(Control::WeaveMemo, st.WeaveText);
-    win.setText(Control::Edit2, "");
     for (int p = 0; p < st.CSlen; ++p) {
         auto& t = st.Terms[static_cast<std::size_t>(p)];
         for (int k = 0; k < st.WeaveCount; ++k) {
@@ -114,7 +108,24 @@ void Button4Click(FigureState& st, WindowModel& win) {
             }
         }
     }
-    win.setText(Control::SeqMemo, SequenceText(st));
+    r.outcome = Outcome::Changed;
+    return r;
+}
+
+void Button4Click(FigureState& st, WindowModel& win) {
+    using Outcome = WeaveChangeResult::Outcome;
+    win.setText(Control::Label8, "");
+    const WeaveChangeResult r = changeWeave(st, win.text(Control::Edit2));
+    switch (r.outcome) {
+        case Outcome::TraceOn:
+        case Outcome::TraceOff: win.setText(Control::Edit2, ""); break;
+        case Outcome::Refused: ShowMessage(win, kRed, r.message); break;
+        case Outcome::Changed:
+            win.setText(Control::WeaveMemo, st.WeaveText);
+            win.setText(Control::Edit2, "");
+            win.setText(Control::SeqMemo, SequenceText(st));
+            break;
+    }
 }
 
 }  // namespace cw

@@ -5,30 +5,9 @@
 
 #include "core/analysis/analysis.h"
 #include "core/figure_state.h"
-#include "core/window_model.h"
 
 namespace cw {
 namespace {
-
-// A window that shows nothing: the analysis of a candidate is judged from
-// the state it leaves, not from what it would display.
-class NullWindow final : public WindowModel {
-public:
-    std::string text(Control) const override { return {}; }
-    void setText(Control, const std::string&) override {}
-    int label8Color() const override { return 0; }
-    void setLabel8Color(int) override {}
-    void setLabel8Background(int) override {}
-    void setLabel8Bold(bool) override {}
-    void setLabel8FontSize(int) override {}
-    int samplesItemIndex() const override { return -1; }
-    int samplesItemCount() const override { return 0; }
-    std::string samplesItem(int) const override { return {}; }
-    void showMessageBox(const std::string&) override {}
-    // Trace mode is off in the copies analysed, so no pass waits here.
-    int messageDialog(const std::string&, const std::string&) override { return kDialogCancel; }
-    void closeWindow() override {}
-};
 
 // Whether Change weave of: would take `crossings` as one entry now: each a
 // candidate under 1000, none twice, and room for them all.
@@ -88,9 +67,7 @@ bool WeaveChangeUnravels(const FigureState& st, const std::vector<int>& crossing
     FigureState copy = st;
     copy.TraceMode = "no";
     reverseWeave(copy, crossings);
-    NullWindow win;
-    AnalyseSequence(copy, win);
-    return copy.CSlen == 0;
+    return analyse(copy).unravelled;
 }
 
 SuggestResult SuggestWeaveChanges(const FigureState& st, const SuggestOptions& options) {

@@ -1,27 +1,28 @@
 #include "ui/figure_record.h"
 
+#include "core/analysis/analysis.h"
 #include "core/design_code.h"
-#include "core/plain_model.h"
-#include "ui/lom01.h"
+#include "core/figure_state.h"
+#include "core/input_check.h"
 
 namespace cw {
 namespace {
 
-// Check Input on a fresh window; returns whether a sequence was stored.
-bool check(TLOM01& lom, PlainModel& win, FigureRecord& r) {
-    lom.FormCreate();
-    win.setText(Control::Inputpanel, r.input);
-    lom.Button1Click();
-    const FigureState& st = lom.state();
-    r.accepted = st.CSlen > 0 && win.text(Control::Label8).empty();
+// Check Input on `r.input`; fills the check's fields and, when accepted,
+// stores the terms in `st` (a fresh state, trace mode off).
+bool check(FigureState& st, FigureRecord& r) {
+    const CheckResult checked = checkInput(r.input);
+    r.accepted = checked.ok();
     if (!r.accepted) {
-        r.check = win.text(Control::Label8);
+        r.check = checked.problem->message;
         return false;
     }
+    st.TraceMode = "no";
+    storeChecked(st, checked);
     r.check = "ok";
-    r.sequence = win.text(Control::SeqMemo);
+    r.sequence = SequenceText(st);
     r.crossings = st.CSlen / 2;
-    r.terms.assign(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+    r.terms = checked.terms;
     if (const auto codes = figureCodes(r.terms)) {
         r.design = codes->design;
         r.shape = codes->shape;
@@ -34,24 +35,21 @@ bool check(TLOM01& lom, PlainModel& win, FigureRecord& r) {
 FigureRecord checkFigure(const std::string& input) {
     FigureRecord r;
     r.input = input;
-    PlainModel win;
-    TLOM01 lom(win);
-    check(lom, win, r);
+    FigureState st;
+    check(st, r);
     return r;
 }
 
 FigureRecord analyseFigure(const std::string& input) {
     FigureRecord r;
     r.input = input;
-    PlainModel win;
-    TLOM01 lom(win);
-    if (!check(lom, win, r)) return r;
-    lom.Button2Click();
-    const FigureState& st = lom.state();
-    r.unravels = st.CSlen == 0;
-    r.remaining = win.text(Control::SeqMemo);
-    r.remainingTerms.assign(st.Terms.begin(), st.Terms.begin() + st.CSlen);
-    r.message = win.text(Control::Label8);
+    FigureState st;
+    if (!check(st, r)) return r;
+    const AnalysisResult analysis = analyse(st);
+    r.unravels = analysis.unravelled;
+    r.remaining = analysis.unravelled ? std::string() : SequenceText(st);
+    r.remainingTerms = analysis.remaining;
+    r.message = analysis.message;
     return r;
 }
 

@@ -1,7 +1,6 @@
-// One figure through Check Input and Analyse Sequence, exactly as the window
-// does it: the same handlers (TLOM01::Button1Click, then Button2Click) on a
-// plain model, with what the window then shows read back. No Qt; used by the
-// command line and the Collection window.
+// One figure through Check Input and Analyse Sequence, as one record: the
+// values checkInput and analyse answer, with the texts the window would show
+// for them. No Qt; used by the command line and the Collection window.
 #pragma once
 
 #include <string>

@@ -36,34 +36,38 @@ bool rule2ScanGoesOn(std::int32_t incr, std::int32_t len) { return 2 * incr <= l
 // fired or the attempt limit has been reached.
 bool stopped(const FigureState& st) { return st.RepeatSeen == 1 || st.LimitReached == 1; }
 
+// The passes as values, for the stage below.
+void rule1Pass(FigureState& st) { Rule1Search(st); }
+void rule2Pass(FigureState& st) { Rule2Search(st); }
+
 // A distance-1 stage of two passes. Returns true when it emptied the sequence.
 template <typename First, typename Second>
-bool cancellingStage(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, First first, Second second) {
+bool cancellingStage(FigureState& st, detail::QuietPasses& quiet, First first, Second second) {
     st.incr = 1;
-    first(st, win);
+    first(st);
     quiet.ranInFull();
     if (st.CSlen == 0) return true;
     st.incr = 1;
-    second(st, win);
+    second(st);
     quiet.ranInFull();
     return st.CSlen == 0;
 }
 
 // The scan passes at st.incr > 1.
-void rule1Scan(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
+void rule1Scan(FigureState& st, detail::QuietPasses& quiet) {
     if (quiet.rule1Empty(st)) {
-        quiet.rule1(st, win);
+        quiet.rule1(st);
     } else {
-        if (!quiet.rule1(st, win, true)) Rule1Search(st, win);
+        if (!quiet.rule1(st, true)) Rule1Search(st);
         quiet.ranInFull();
     }
 }
 
-void rule2Scan(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
+void rule2Scan(FigureState& st, detail::QuietPasses& quiet) {
     if (quiet.rule2Empty(st)) {
-        quiet.rule2(st, win);
+        quiet.rule2(st);
     } else {
-        Rule2Search(st, win);
+        Rule2Search(st);
         quiet.ranInFull();
     }
 }
@@ -141,7 +145,7 @@ private:
 // them left, and each pass writes the same whatever came before it; so
 // the passes are made from the last one back, each with the fields marked,
 // until every field has been written or the passes run out.
-void settleRest(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
+void settleRest(FigureState& st, detail::QuietPasses& quiet) {
     struct Pass {
         std::int16_t rule, incr;
     };
@@ -174,16 +178,16 @@ void settleRest(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
         st.incr = pass.incr;
         if (pass.incr == 1) {
             if (pass.rule == 1)
-                Rule1Search(st, win);
+                Rule1Search(st);
             else
-                Rule2Search(st, win);
+                Rule2Search(st);
             quiet.ranInFull();
         } else if (pass.rule == 1) {
-            rule1Scan(st, win, quiet);
+            rule1Scan(st, quiet);
         } else {
             // The partner table holds (noMoveCanApply saw it), and making
             // the candidate index costs more than the few passes made here.
-            detail::rule2Pass(st, win, &keys);
+            detail::rule2Pass(st, &keys);
             quiet.ranInFull();
         }
         if (fields.collect(known)) break;
@@ -197,12 +201,12 @@ void settleRest(FigureState& st, WindowModel& win, detail::QuietPasses& quiet) {
     st.PrevMaxLabel = st.MaxLabel;
 }
 
-Next cycleA(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int& rule1Moved, int rule2Moved,
+Next cycleA(FigureState& st, const TracePause& pause, detail::QuietPasses& quiet, int& rule1Moved, int rule2Moved,
             bool& mayBeSettled) {
     for (;;) {
         rule1Moved = 0;
         st.PrevCSlen = st.CSlen;
-        if (cancellingStage(st, win, quiet, Rule2Search, Rule1Search)) return Next::Finish;
+        if (cancellingStage(st, quiet, rule2Pass, rule1Pass)) return Next::Finish;
         if (st.CSlen < st.PrevCSlen) continue;
         // Asked once, on the figure as it comes: a figure stuck from the
         // start is common and costly to scan; one that moves rarely ends
@@ -210,7 +214,7 @@ Next cycleA(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int& 
         if (mayBeSettled) {
             mayBeSettled = false;
             if (rule2Moved == 1 && st.RepeatSeen != 1 && st.LimitReached != 1 && detail::noMoveCanApply(st)) {
-                settleRest(st, win, quiet);
+                settleRest(st, quiet);
                 return Next::Finish;
             }
         }
@@ -219,10 +223,10 @@ Next cycleA(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int& 
         st.incr = 3;
         do {
             st.PrevMaxLabel = st.MaxLabel;
-            rule1Scan(st, win, quiet);
+            rule1Scan(st, quiet);
             if (stopped(st)) return Next::Finish;
             if (st.MaxLabel > st.PrevMaxLabel) {
-                TraceStep(st, win);
+                TraceStep(st, pause);
                 if (st.incr == 3) {
                     rule1Moved = 1;
                     return Next::CycleB;
@@ -238,21 +242,21 @@ Next cycleA(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int& 
     }
 }
 
-Next cycleB(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int rule1Moved, int& rule2Moved) {
+Next cycleB(FigureState& st, const TracePause& pause, detail::QuietPasses& quiet, int rule1Moved, int& rule2Moved) {
     for (;;) {
         rule2Moved = 0;
         st.PrevCSlen = st.CSlen;
-        if (cancellingStage(st, win, quiet, Rule1Search, Rule2Search)) return Next::Finish;
+        if (cancellingStage(st, quiet, rule1Pass, rule2Pass)) return Next::Finish;
         if (st.CSlen < st.PrevCSlen) continue;
 
         bool restart = false;
         st.incr = 2;
         do {
             st.PrevMaxLabel = st.MaxLabel;
-            rule2Scan(st, win, quiet);
+            rule2Scan(st, quiet);
             if (stopped(st)) return Next::Finish;
             if (st.MaxLabel > st.PrevMaxLabel) {
-                TraceStep(st, win);
+                TraceStep(st, pause);
                 if (st.incr == 2) {
                     rule2Moved = 1;
                     return Next::CycleA;
@@ -270,30 +274,46 @@ Next cycleB(FigureState& st, WindowModel& win, detail::QuietPasses& quiet, int r
 
 }  // namespace
 
-void AnalyseSequence(FigureState& st, WindowModel& win) {
-    win.setText(Control::SeqMemo, "");
-    win.setText(Control::Label8, "");
-    win.setLabel8Color(kRed);
+AnalysisResult analyse(FigureState& st, const AnalysisOptions& options) {
+    AnalysisResult result;
+    if (st.CSlen == 0) {
+        result.message = kNoSequenceMessage;
+        result.kind = MessageKind::Error;
+        return result;
+    }
     st.Move3Attempts = 0;
     st.LimitReached = 0;
 
+    const TracePause& pause = options.tracePause;
     int rule1Moved = 0;
     int rule2Moved = 1;
     detail::QuietPasses quiet;
     bool mayBeSettled = true;
     Next next = Next::CycleA;
     while (next != Next::Finish) {
-        next = next == Next::CycleA ? cycleA(st, win, quiet, rule1Moved, rule2Moved, mayBeSettled)
-                                    : cycleB(st, win, quiet, rule1Moved, rule2Moved);
+        next = next == Next::CycleA ? cycleA(st, pause, quiet, rule1Moved, rule2Moved, mayBeSettled)
+                                    : cycleB(st, pause, quiet, rule1Moved, rule2Moved);
     }
 
-    if (st.CSlen == 0) {
-        win.setText(Control::SeqMemo, "");
-        ShowMessage(win, kBlue, kUnravelsMessage);
-    } else {
-        win.setText(Control::SeqMemo, SequenceText(st));
-        ShowMessage(win, kRed, kTryWeaveMessage);
-    }
+    result.unravelled = st.CSlen == 0;
+    result.remaining.assign(st.Terms.begin(), st.Terms.begin() + st.CSlen);
+    result.message = result.unravelled ? kUnravelsMessage : kTryWeaveMessage;
+    result.kind = result.unravelled ? MessageKind::Success : MessageKind::Advice;
+    return result;
+}
+
+int messageColour(MessageKind kind) { return kind == MessageKind::Success ? kBlue : kRed; }
+
+// The handlers: the analysis above, its pauses and its result shown in the
+// window.
+
+void AnalyseSequence(FigureState& st, WindowModel& win) {
+    win.setText(Control::SeqMemo, "");
+    win.setText(Control::Label8, "");
+    win.setLabel8Color(kRed);
+    const AnalysisResult result = analyse(st, {.tracePause = windowTracePause(win)});
+    win.setText(Control::SeqMemo, result.unravelled ? std::string() : SequenceText(st));
+    ShowMessage(win, messageColour(result.kind), result.message);
 }
 
 void Button2Click(FigureState& st, WindowModel& win) {

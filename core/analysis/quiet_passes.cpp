@@ -4,7 +4,6 @@
 
 #include "core/analysis/candidate_index.h"
 #include "core/analysis/positions.h"
-#include "core/window_model.h"
 
 namespace cw::detail {
 
@@ -57,12 +56,11 @@ void QuietPasses::recount(FigureState& st) {
     usable_ = true;
 }
 
-bool QuietPasses::rule1(FigureState& st, WindowModel& win, bool) {
+bool QuietPasses::rule1(FigureState& st, bool) {
     if (st.CSlen != len_ || st.MaxLabel != maxLabel_) recount(st);
     const std::int32_t d = st.incr, n = st.CSlen;
     if (!usable_ || d <= 1 || d >= n) return false;
     st.Rule = 1;
-    win.setText(Control::Label8, "");
     clearPassFlags(st);
     // Nothing is locked until a Move 3 is made, and only a Move 3 changes
     // the terms; Move3FromRule1 then finds the one partner of the term at
@@ -109,16 +107,14 @@ void QuietPasses::settle(FigureState& st) {
     settled_ = true;
 }
 
-void QuietPasses::rule1(FigureState& st, WindowModel& win) {
+void QuietPasses::rule1(FigureState& st) {
     st.Rule = 1;
-    win.setText(Control::Label8, "");
     settle(st);
     st.I = st.LastIdx + 1;
 }
 
-void QuietPasses::rule2(FigureState& st, WindowModel& win) {
+void QuietPasses::rule2(FigureState& st) {
     st.Rule = 2;
-    win.setText(Control::Label8, "");
     settle(st);
     if (!copied_) {
         std::copy_n(st.IndexPartner.begin(), st.CSlen, st.PartnerPos.begin());

@@ -39,7 +39,7 @@ struct ListKeys {
 // they do not hold. With `given` keys (made from PartnerPos, which the
 // caller knows to hold) it takes the table as it is, makes no index, and
 // finds the positions to test from those keys.
-void rule2Pass(FigureState& st, WindowModel& win, const ListKeys* given);
+void rule2Pass(FigureState& st, const ListKeys* given);
 // The Rule 1 pass's loop over I from `from` on (rule1.cpp), and the search
 // of Move3FromRule1 for J from `from` on (move3.cpp); with `twiceEach`
 // (every label known to stand exactly twice) the search ends at the first
@@ -53,13 +53,13 @@ public:
     bool rule1Empty(FigureState& st);
     bool rule2Empty(FigureState& st);
     // Leave what that pass leaves.
-    void rule1(FigureState& st, WindowModel& win);
-    void rule2(FigureState& st, WindowModel& win);
+    void rule1(FigureState& st);
+    void rule2(FigureState& st);
     // The Rule 1 pass at st.incr (> 1) that has something to test, made
     // by visiting only the positions whose partner stands incr ahead, in
     // order, until a Move 3 changes the terms; then as the plain pass does.
     // False (nothing done) when the counts cannot say.
-    bool rule1(FigureState& st, WindowModel& win, bool);
+    bool rule1(FigureState& st, bool);
     // Any pass run in full.
     void ranInFull() { settled_ = copied_ = false; }
 

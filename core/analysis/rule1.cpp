@@ -2,7 +2,6 @@
 #include "core/analysis/analysis.h"
 #include "core/analysis/positions.h"
 #include "core/analysis/quiet_passes.h"
-#include "core/window_model.h"
 
 namespace cw {
 
@@ -26,9 +25,8 @@ bool anySideBySide(const FigureState& st) {
 
 }  // namespace
 
-void Rule1Search(FigureState& st, WindowModel& win) {
+void Rule1Search(FigureState& st) {
     st.Rule = 1;
-    win.setText(Control::Label8, "");
     detail::clearPassFlags(st);
     // With no flag set, a cancelling pass that finds no partners side by
     // side only runs I to the end.

@@ -6,7 +6,6 @@
 #include "core/analysis/candidate_index.h"
 #include "core/analysis/positions.h"
 #include "core/analysis/quiet_passes.h"
-#include "core/window_model.h"
 
 namespace cw {
 
@@ -284,12 +283,11 @@ void scanCandidates(FigureState& st, const detail::ListKeys* keys) {
 
 }  // namespace
 
-void Rule2Search(FigureState& st, WindowModel& win) { detail::rule2Pass(st, win, nullptr); }
+void Rule2Search(FigureState& st) { detail::rule2Pass(st, nullptr); }
 
-void detail::rule2Pass(FigureState& st, WindowModel& win, const ListKeys* given) {
+void detail::rule2Pass(FigureState& st, const ListKeys* given) {
     const bool tableHolds = given != nullptr;
     st.Rule = 2;
-    win.setText(Control::Label8, "");
     if (st.incr == 1 && st.CSlen < 4) return;
     if (st.incr > 1 && st.CSlen < 2 * st.incr + 4) return;
     detail::clearPassFlags(st);

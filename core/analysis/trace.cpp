@@ -1,4 +1,5 @@
-// Trace mode: shows the terms moved by a Move 3 pass and waits for the user.
+// Trace mode: shows the terms moved by a Move 3 pass and waits for the user;
+// and the passes as the window's handlers run them.
 #include "core/analysis/analysis.h"
 #include "core/figure_state.h"
 #include "core/window_model.h"
@@ -20,11 +21,27 @@ std::string TraceText(const FigureState& st) {
 
 void ShowTrace(FigureState& st, WindowModel& win) { win.setText(Control::SeqMemo, TraceText(st)); }
 
-void TraceStep(FigureState& st, WindowModel& win) {
-    if (st.TraceMode != "yes") return;
-    ShowTrace(st, win);
-    win.tracePaused();
-    if (win.messageDialog(kTraceCaption, kTraceText) == kDialogCancel) st.TraceMode = "no";
+void TraceStep(FigureState& st, const TracePause& pause) {
+    if (st.TraceMode != "yes" || !pause) return;
+    if (!pause(st, TraceText(st))) st.TraceMode = "no";
+}
+
+TracePause windowTracePause(WindowModel& win) {
+    return [&win](const FigureState&, const std::string& traceText) {
+        win.setText(Control::SeqMemo, traceText);
+        win.tracePaused();
+        return win.messageDialog(kTraceCaption, kTraceText) != kDialogCancel;
+    };
+}
+
+void Rule1Search(FigureState& st, WindowModel& win) {
+    win.setText(Control::Label8, "");
+    Rule1Search(st);
+}
+
+void Rule2Search(FigureState& st, WindowModel& win) {
+    win.setText(Control::Label8, "");
+    Rule2Search(st);
 }
 
 }  // namespace cw

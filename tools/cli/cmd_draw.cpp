@@ -26,11 +26,9 @@
 #include "tools/cli/commands.h"
 
 #ifdef CRADLEWISE_CLI_DRAW
-#include "core/plain_model.h"
+#include "core/input_check.h"
 #include "drawing/drawing.h"
-#include "ui/catalogue.h"
 #include "ui/figure_render.h"
-#include "ui/lom01.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -100,24 +98,16 @@ int runDraw(const Args& args, std::ostream& out, std::ostream& err) {
         }
     }
 
-    // The same Check Input as the window's, on the plain model; the words
-    // joined with spaces as if typed into Input.
+    // The same Check Input as the window's; the words joined with spaces as
+    // if typed into Input.
     std::string sequence;
     for (const std::string& word : request.words) sequence += (sequence.empty() ? "" : " ") + word;
-    PlainModel model;
-    std::vector<std::string> items;
-    for (auto item : kSampleItems) items.emplace_back(item);
-    model.setSamplesItems(std::move(items));
-    TLOM01 lom(model);
-    lom.FormCreate();
-    model.setText(Control::Inputpanel, sequence);
-    lom.Button1Click();
-    const FigureState& st = lom.state();
-    if (st.CSlen <= 0) {
-        err << "cradlewise-cli draw: Check Input refused the sequence: " << model.text(Control::Label8) << "\n";
+    const CheckResult checked = checkInput(sequence);
+    if (!checked.ok()) {
+        err << "cradlewise-cli draw: Check Input refused the sequence: " << checked.problem->message << "\n";
         return kExitFailed;
     }
-    const std::vector<int> terms(st.Terms.begin(), st.Terms.begin() + std::min(st.CSlen, kMaxTerms));
+    const std::vector<int>& terms = checked.terms;
     drawing::Drawing d = drawing::layout(terms);
     if (!d.ok) {
         err << "cradlewise-cli draw: cannot draw this sequence: " << d.error << "\n";
