@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the same benchmarks of two builds in one run, turn about, and prints
+# each benchmark's median CPU time in both and their ratio (new / old).
+# Used to show that a change makes no step slower: build the commit before
+# it in a second tree, then
+#
+#   bash bench/compare_builds.sh OLD_BUILD_DIR NEW_BUILD_DIR [ROUNDS]
+#
+# Only the benchmarks both builds have are compared. Each round runs every
+# binary once, old then new, so a load that comes and goes touches both.
+set -euo pipefail
+
+if [[ $# -lt 2 ]]; then
+  echo "usage: bash bench/compare_builds.sh OLD_BUILD_DIR NEW_BUILD_DIR [ROUNDS]" >&2
+  exit 2
+fi
+old=$1 new=$2 rounds=${3:-3}
+binaries=(cradlewise_bench cradlewise_logic_bench)
+# The steps a user waits for; Regina's yardstick and the first forms are
+# the same code in both builds and left out.
+filter='^BM_(CheckInput200|Analyse/|Sample|Random400|Unravelling400|SuggestSample|SuggestGenerated|Lookalikes)'
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for ((r = 1; r <= rounds; ++r)); do
+  for b in "${binaries[@]}"; do
+    for side in old new; do
+      dir=$old
+      [[ $side == new ]] && dir=$new
+      exe="$dir/bench/$b"
+      [[ -x $exe ]] || { echo "missing $exe" >&2; exit 1; }
+      "$exe" --benchmark_filter="$filter" --benchmark_format=json --benchmark_min_time=0.05 \
+        > "$work/$side-$b-$r.json" 2> /dev/null
+    done
+  done
+done
+
+python3 - "$work" <<'EOF'
+import json, glob, os, statistics, sys
+work = sys.argv[1]
+times = {"old": {}, "new": {}}
+for path in glob.glob(os.path.join(work, "*.json")):
+    side = os.path.basename(path).split("-")[0]
+    with open(path) as f:
+        data = json.load(f)
+    for b in data["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+        # Manual-time benchmarks keep their measure in real_time.
+        t = b["real_time"] if "manual_time" in b["name"] else b["cpu_time"]
+        times[side].setdefault(b["name"], []).append(t * scale)
+names = sorted(set(times["old"]) & set(times["new"]))
+worst = 0.0
+print(f"{'benchmark':48} {'old µs':>12} {'new µs':>12} {'new/old':>8}")
+for n in names:
+    o = statistics.median(times["old"][n])
+    w = statistics.median(times["new"][n])
+    worst = max(worst, w / o)
+    print(f"{n:48} {o:12.2f} {w:12.2f} {w / o:8.2f}")
+print(f"largest ratio: {worst:.2f}")
+EOF
