@@ -3,19 +3,33 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+# Each stage says how long it took, and the run ends with the list.
+times=()
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  times+=("$(printf '%-28s %5d s' "$name" $((SECONDS - start)))")
+  echo "== stage $name: $((SECONDS - start)) s"
+}
 
-cmake --preset dev
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+stage setup bash scripts/setup.sh
+
+stage configure cmake --preset dev
+stage build cmake --build build -j"$(nproc)"
+stage tests ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer (the
 # drawing's, which need Regina, on their own), then one minute of fuzzing
 # per libFuzzer target. Any of them failing fails the run.
-bash scripts/sanitizers.sh -DCRADLEWISE_TOPOLOGY=OFF
-bash scripts/sanitizers-drawing.sh
-bash scripts/fuzz.sh 60 -DCRADLEWISE_TOPOLOGY=OFF
+stage sanitizers bash scripts/sanitizers.sh -DCRADLEWISE_TOPOLOGY=OFF
+stage sanitizers-drawing bash scripts/sanitizers-drawing.sh
+stage fuzz bash scripts/fuzz.sh 60 -DCRADLEWISE_TOPOLOGY=OFF
 
 # Last: the Debian package from the build above, installed with apt-get,
 # the installed program checked, and the package removed again.
-bash tests/package/check_package.sh build
+stage package bash tests/package/check_package.sh build
+
+echo "== stages"
+printf '%s\n' "${times[@]}"
+echo "total                        $SECONDS s"
