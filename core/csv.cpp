@@ -1,6 +1,8 @@
 // Reading and writing comma-, semicolon- and tab-separated files; see csv.h.
 #include "core/csv.h"
 
+#include "core/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -22,26 +24,6 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Line and column of a byte offset (lines end at CRLF, LF or CR; columns
 // count characters).
 Error at(std::string_view text, std::size_t offset, std::string message) {
@@ -58,7 +40,7 @@ Error at(std::string_view text, std::size_t offset, std::string message) {
         } else if (c == '\n') {
             ++e.line;
             e.column = 1;
-        } else if (!isContinuation(static_cast<unsigned char>(c))) {
+        } else if (!isUtf8Continuation(static_cast<unsigned char>(c))) {
             ++e.column;
         }
     }
@@ -72,35 +54,9 @@ std::size_t firstBadUtf8(std::string_view s, bool& multibyte) {
     multibyte = false;
     std::size_t i = 0;
     while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        unsigned int cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return i;
-        }
-        if (i + len > s.size()) return i;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if (!isContinuation(d)) return i;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return i;
-        multibyte = true;
+        const std::size_t len = utf8SequenceLength(s.substr(i));
+        if (len == 0) return i;
+        multibyte = multibyte || len > 1;
         i += len;
     }
     return std::string_view::npos;
@@ -395,7 +351,7 @@ std::optional<CollectionColumns> collectionColumns(const Table& table, Error& er
         int column = 1;
         for (std::size_t c = 0; c < k; ++c) {
             for (const char ch : field(table.header[c], table.delimiter))
-                if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++column;
+                if (!isUtf8Continuation(static_cast<unsigned char>(ch))) ++column;
             ++column;  // the separator
         }
         return column;

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string_view>
 
+#include "core/utf8.h"
+
 namespace cw {
 namespace {
 
 bool readable(char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9'); }
 bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-// A byte that continues a UTF-8 character.
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The first character left unread and its column, when more than white
 // space was left unread.
@@ -32,9 +32,9 @@ std::optional<Cut> findCut(const std::string& input) {
     Cut cut;
     cut.at = at;
     for (std::size_t i = 0; i < at; ++i)
-        if (!continuation(static_cast<unsigned char>(input[i]))) ++cut.column;
+        if (!isUtf8Continuation(static_cast<unsigned char>(input[i]))) ++cut.column;
     cut.end = at + 1;
-    while (cut.end < input.size() && continuation(static_cast<unsigned char>(input[cut.end]))) ++cut.end;
+    while (cut.end < input.size() && isUtf8Continuation(static_cast<unsigned char>(input[cut.end]))) ++cut.end;
     return cut;
 }
 

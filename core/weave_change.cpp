@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/figure_state.h"
+#include "core/utf8.h"
 #include "core/window_model.h"
 
 namespace cw {
@@ -86,7 +87,7 @@ WeaveChangeResult changeWeave(FigureState& st, std::string_view entry) {
         // Name the whole character, with all the bytes of a UTF-8 sequence.
         std::size_t end = i + 1;
         if (static_cast<unsigned char>(entry[i]) >= 0xC0)
-            while (end < entry.size() && (static_cast<unsigned char>(entry[end]) & 0xC0) == 0x80) ++end;
+            while (end < entry.size() && isUtf8Continuation(static_cast<unsigned char>(entry[end]))) ++end;
         return refuse("INVALID INPUT:  " + std::string(entry.substr(i, end - i)) + " not allowed");
     }
     std::string err = parseEntry(st, entry);

@@ -1,33 +1,11 @@
-#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <string>
 
+#include "core/json_text.h"
 #include "tools/scenario_driver.h"
 
 namespace cw::scenario {
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
 
 StateLine readState(const WindowModel& win, const FigureState& st) {
     StateLine s;
@@ -67,14 +45,23 @@ std::string decode(const std::string& s) {
 }
 
 std::string stateJson(const StateLine& s) {
-    auto str = [](const char* name, const std::string& v) { return jsonString(name) + ":" + jsonString(v); };
-    auto num = [](const char* name, int v) { return jsonString(name) + ":" + std::to_string(v); };
-    return "{\"show\":{" + str("Inputpanel", s.Inputpanel) + "," + str("Edit2", s.Edit2) + "," +
-           str("SeqMemo", s.SeqMemo) + "," + str("WeaveMemo", s.WeaveMemo) + "," + str("Label8", s.Label8) + "," +
-           str("Samples", s.Samples) + "," + num("Label8Color", s.Label8Color) + "," + num("CSlen", s.CSlen) + "," +
-           num("MaxLabel", s.MaxLabel) + "," + num("DesignMaxLabel", s.DesignMaxLabel) + "," +
-           num("RepeatSeen", s.RepeatSeen) + "," + str("TraceMode", s.TraceMode) + "," +
-           str("LastInput", s.LastInput) + "}}";
+    nlohmann::ordered_json show;
+    show["Inputpanel"] = s.Inputpanel;
+    show["Edit2"] = s.Edit2;
+    show["SeqMemo"] = s.SeqMemo;
+    show["WeaveMemo"] = s.WeaveMemo;
+    show["Label8"] = s.Label8;
+    show["Samples"] = s.Samples;
+    show["Label8Color"] = s.Label8Color;
+    show["CSlen"] = s.CSlen;
+    show["MaxLabel"] = s.MaxLabel;
+    show["DesignMaxLabel"] = s.DesignMaxLabel;
+    show["RepeatSeen"] = s.RepeatSeen;
+    show["TraceMode"] = s.TraceMode;
+    show["LastInput"] = s.LastInput;
+    nlohmann::ordered_json line;
+    line["show"] = std::move(show);
+    return jsonText(line, JsonSpacing::Compact);
 }
 
 bool parseInt(const std::string& s, int& value) {

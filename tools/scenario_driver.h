@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/figure_state.h"
+#include "core/json_text.h"
 #include "core/window_model.h"
 
 namespace cw::scenario {
@@ -51,6 +52,7 @@ std::unique_ptr<Driver> makeWindowDriver(const Events& events);
 // Runs a scenario; returns the exit status (0, or 2 for a bad line).
 int run(std::istream& in, std::ostream& out, std::ostream& err, Driver& driver);
 
-std::string jsonString(const std::string& s);
+// JSON string literals, as all of the program's JSON writes them.
+using ::cw::jsonString;
 
 }  // namespace cw::scenario

@@ -1,3 +1,5 @@
+// The verdict's wire tokens, the helper's line format and the verdict
+// line's text; see verdict.h.
 #include "topology/verdict.h"
 
 #include <charconv>

@@ -29,8 +29,11 @@ struct Verdict {
     std::string name;
 };
 
-// "unknot", "knotted", "not-planar", "undecided".
+// The verdict's token in the helper's wire format below, one word each:
+// "unknot", "knotted", "not-planar", "undecided". A protocol token, never
+// shown to users: they read verdictWord() of figure_verdict.h ("not planar").
 std::string_view kindWord(Verdict::Kind kind);
+// The kind whose kindWord() is `word`; nullopt for any other text.
 std::optional<Verdict::Kind> kindFromWord(std::string_view word);
 
 // The helper's one-line wire format, tab-separated, ending in '\n':

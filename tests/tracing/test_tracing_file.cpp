@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -26,6 +27,21 @@ TEST(TracingFile, ReadsEveryField) {
     const Outcome o = traceFile(r.file);
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(o.sequence, "1 -2 ?3 -1 2 ?3");
+}
+
+TEST(TracingFile, TakesOtherStringsThatAreNotUtf8AndKeepsNumbersAsWritten) {
+    const ReadResult r = parseTracing(
+        "{\"format\": \"cradlewise-tracing\", \"version\": 1, \"note\": \"caf\xE9\", \"\xFF\": [\"\xC3\"],\n"
+        " \"points\": [[-0, 1e-400], [1E+2, 0.50], [2e400, 0]]}");
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::vector<WrittenPoint> written = {{"-0", "1e-400"}, {"1E+2", "0.50"}, {"2e400", "0"}};
+    ASSERT_EQ(r.file.written.size(), written.size());
+    for (size_t k = 0; k < written.size(); ++k) {
+        EXPECT_EQ(r.file.written[k].x, written[k].x);
+        EXPECT_EQ(r.file.written[k].y, written[k].y);
+    }
+    EXPECT_EQ(r.file.points[1], (Vec{100, 0.5}));
+    EXPECT_TRUE(std::isinf(r.file.points[2].x));  // refused later, by the geometry
 }
 
 TEST(TracingFile, WritesWhatItReads) {
@@ -129,6 +145,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"loneSurrogate", "{\"image\": \"\\ud800x\"}", "bad JSON at line 1, column 18: a lone surrogate in a \\u escape"},
         BadCase{"duplicateKey", HEAD "\"version\": 1}", "bad JSON at line 1, column 57: the key \"version\" is given twice"},
         BadCase{"deep", std::string(100, '[') + std::string(100, ']'), "bad JSON at line 1, column 66: nested too deeply"},
+        BadCase{"deepScalar", std::string(65, '[') + "1" + std::string(65, ']'), "bad JSON at line 1, column 66: nested too deeply"},
+        BadCase{"deepEnd", std::string(65, '['), "bad JSON at line 1, column 66: nested too deeply"},
+        BadCase{"zeroByteAfter", std::string(HEAD "\"points\": []}") + std::string(1, '\0') + "x",
+                "bad JSON at line 1, column 61: text after the end of the JSON value"},
+        BadCase{"secondByteOrderMark", "\xEF\xBB\xBF\xEF\xBB\xBF{}", "bad JSON at line 1, column 4: unexpected character"},
+        BadCase{"onlyByteOrderMark", "\xEF\xBB\xBF", "bad JSON at line 1, column 4: unexpected end of text"},
+        BadCase{"hugeAfterNumber", HEAD "\"points\": [[1-2e400, 0]]}", "bad JSON at line 1, column 61: expected ',' or ']'"},
+        BadCase{"badFraction", HEAD "\"points\": [[0, 1.]]}", "bad JSON at line 1, column 65: bad number"},
+        BadCase{"badLiteral", HEAD "\"points\": [[0, tru]]}", "bad JSON at line 1, column 63: unexpected character"},
+        BadCase{"tab", HEAD "\"points\": [],\n \"note\": \"a\tb\"}", "bad JSON at line 2, column 12: a control character in a string"},
+        BadCase{"cutEscape", HEAD "\"note\": \"\\u12", "bad JSON at line 1, column 61: unexpected end of text"},
+        BadCase{"cutAfterBackslash", HEAD "\"note\": \"\\", "bad JSON at line 1, column 58: a string is not closed"},
+        BadCase{"badEscapeAfterBadByte", HEAD "\"note\": \"caf\xE9\\q\"}", "bad JSON at line 1, column 62: bad escape in a string"},
+        BadCase{"surrogateThenOther", HEAD "\"note\": \"\\ud800\\u0041\"}", "bad JSON at line 1, column 69: a lone surrogate in a \\u escape"},
+        BadCase{"surrogateThenBackslash", HEAD "\"note\": \"\\ud800\\x\"}", "bad JSON at line 1, column 63: a lone surrogate in a \\u escape"},
+        BadCase{"lowSurrogate", HEAD "\"note\": \"\\udc00\"}", "bad JSON at line 1, column 63: a lone surrogate in a \\u escape"},
+        BadCase{"noColon", HEAD "\"note\" 1}", "bad JSON at line 1, column 55: expected ':'"},
+        BadCase{"trailingComma", HEAD "\"points\": [],}", "bad JSON at line 1, column 61: expected a key in double quotes"},
         BadCase{"notObject", "[1, 2]", "the file is not a JSON object"},
         BadCase{"wrongFormat", "{\"format\": \"other\", \"version\": 1, \"points\": []}", "\"format\" is not \"cradlewise-tracing\""},
         BadCase{"noVersion", "{\"format\": \"cradlewise-tracing\", \"points\": []}", "\"version\" is missing or not a whole number"},

@@ -6,7 +6,7 @@
 
 #include "tools/cli/cli_common.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/json_escape.h"
+#include "core/json_text.h"
 #include "ui/figure_record.h"
 
 namespace cw::cli {
@@ -23,14 +23,16 @@ int runCode(const Args& args, std::ostream& out, std::ostream& err) {
     int status = kExitOk;
     for (const std::string& text : sequences) {
         const FigureRecord r = checkFigure(text);
-        std::string line = "{\"sequence\": " + jsonString(text);
+        nlohmann::ordered_json line;
+        line["sequence"] = text;
         if (r.accepted) {
-            line += ", \"design\": " + jsonString(r.design) + ", \"shape\": " + jsonString(r.shape) + "}\n";
+            line["design"] = r.design;
+            line["shape"] = r.shape;
         } else {
-            line += ", \"check\": " + jsonString(r.check) + "}\n";
+            line["check"] = r.check;
             status = kExitFailed;
         }
-        if (!output.write(line)) break;
+        if (!output.write(jsonText(line) + "\n")) break;
     }
     if (!output.flush()) return writeFailed("code", output.error(), err);
     return status;
