@@ -16,8 +16,8 @@
 #ifdef CRADLEWISE_WINDOW_PROGRAM
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
+#include "core/beside_program.h"
+#include "core/json_text.h"
 #endif
 
 #include "tools/scenario_driver.h"
@@ -28,13 +28,10 @@ namespace {
 // Runs the window program from this program's own directory with the same
 // arguments; returns only when it cannot be started.
 void execWindowProgram(char** argv) {
-    char self[PATH_MAX];
-    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (len <= 0) return;
-    std::string path(self, static_cast<std::size_t>(len));
-    path = path.substr(0, path.rfind('/') + 1) + CRADLEWISE_WINDOW_PROGRAM;
+    const auto path = cw::findBesideProgram(CRADLEWISE_WINDOW_PROGRAM, {""});
+    if (!path) return;
     std::cout.flush();
-    execv(path.c_str(), argv);
+    execv(path->c_str(), argv);
 }
 #endif
 
@@ -61,11 +58,17 @@ int main(int argc, char** argv) {
 #endif
 
     Events events;
-    events.box = [](const std::string& text) { std::cout << "{\"box\":" << jsonString(text) << "}\n" << std::flush; };
-    events.dialog = [](const std::string& caption, const std::string& text, const std::string& seqMemo, int answer) {
-        std::cout << "{\"dialog\":{\"caption\":" << jsonString(caption) << ",\"text\":" << jsonString(text)
-                  << ",\"SeqMemo\":" << jsonString(seqMemo) << ",\"answer\":" << answer << "}}\n"
-                  << std::flush;
+    const auto line = [](const nlohmann::ordered_json& value) {
+        std::cout << cw::jsonText(value, cw::JsonSpacing::Compact) << "\n" << std::flush;
+    };
+    events.box = [line](const std::string& text) { line({{"box", text}}); };
+    events.dialog = [line](const std::string& caption, const std::string& text, const std::string& seqMemo, int answer) {
+        nlohmann::ordered_json dialog;
+        dialog["caption"] = caption;
+        dialog["text"] = text;
+        dialog["SeqMemo"] = seqMemo;
+        dialog["answer"] = answer;
+        line({{"dialog", dialog}});
     };
 
     std::unique_ptr<Driver> driver = window ? makeWindowDriver(events) : makePlainDriver(events);

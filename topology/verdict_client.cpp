@@ -2,11 +2,10 @@
 // where the helper is found.
 #include "topology/verdict_client.h"
 
-#include <unistd.h>
-
 #include <system_error>
 #include <utility>
 
+#include "core/beside_program.h"
 #include "topology/helper_link.h"
 
 namespace cw::topology {
@@ -15,25 +14,15 @@ namespace {
 
 constexpr const char* kHelperName = "cradlewise-verdict";
 
-bool isExecutableFile(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 std::filesystem::path defaultHelperPath() {
+    // Seen from the working directory when the program's own is not known.
+    const std::optional<std::filesystem::path> self = runningProgramDir();
     std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const auto dir = ec ? std::filesystem::current_path(ec) : self.parent_path();
-    const std::filesystem::path candidates[] = {
-        dir / kHelperName,
-        dir.parent_path() / "libexec" / "cradlewise" / kHelperName,
-        dir.parent_path() / "topology" / kHelperName,
-    };
-    for (const auto& c : candidates)
-        if (isExecutableFile(c)) return c;
-    return candidates[0];
+    const std::filesystem::path dir = self ? *self : std::filesystem::current_path(ec);
+    return findExecutableFrom(dir, kHelperName, {"", "../libexec/cradlewise", "../topology"})
+        .value_or(dir / kHelperName);
 }
 
 std::chrono::milliseconds hangLimit(std::chrono::milliseconds cpuLimit) { return kHangFactor * cpuLimit + kHangGrace; }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,11 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/lookalikes/marked.h"
 #include "ui/catalogue.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using cw::marked;
 
 struct Outcome {
     int status = -1;  // exit status, or 128 + the signal that ended it
@@ -126,19 +127,6 @@ std::vector<std::string> ownChildren() {
         if (parent == self) found.push_back(line.substr(0, close + 1));
     }
     return found;
-}
-
-std::string marked(std::string_view sequence, const std::set<int>& labels) {
-    std::string out, s(sequence);
-    char* p = s.data();
-    char* end = nullptr;
-    for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10)) {
-        const int t = static_cast<int>(v);
-        if (!out.empty()) out += ' ';
-        out += labels.count(std::abs(t)) ? "?" + std::to_string(std::abs(t)) : std::to_string(t);
-        p = end;
-    }
-    return out;
 }
 
 std::set<int> firstLabels(int k) {

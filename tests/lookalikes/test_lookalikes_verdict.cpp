@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +14,8 @@
 
 #include "core/lookalikes.h"
 #include "topology/verdict_client.h"
+#include "topology/weave_verdict.h"
+#include "tests/lookalikes/marked.h"
 #include "ui/catalogue.h"
 
 namespace cw {
@@ -27,25 +28,55 @@ topology::VerdictOptions helperOptions() {
     return o;
 }
 
-std::string marked(std::string_view sequence, const std::set<int>& labels) {
-    std::string out, s(sequence);
-    char* p = s.data();
-    char* end = nullptr;
-    for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10)) {
-        const int t = static_cast<int>(v);
-        if (!out.empty()) out += ' ';
-        out += labels.count(std::abs(t)) ? "?" + std::to_string(std::abs(t)) : std::to_string(t);
-        p = end;
+TEST(WeaveVerdictOf, ReadsEveryKindOfVerdict) {
+    struct Case {
+        topology::Verdict::Kind kind;
+        const char* name;  // the helper's
+        WeaveVerdict::Kind expected;
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        {topology::Verdict::Unknot, "", WeaveVerdict::Unknot, ""},
+        {topology::Verdict::Knotted, "3_1", WeaveVerdict::Knotted, "3_1"},
+        {topology::Verdict::Knotted, "10_161", WeaveVerdict::Knotted, "10_161"},
+        {topology::Verdict::Knotted, "", WeaveVerdict::Knotted, ""},
+        {topology::Verdict::NotPlanar, "", WeaveVerdict::Undecided, ""},
+        {topology::Verdict::Undecided, "", WeaveVerdict::Undecided, ""},
+        {topology::Verdict::Undecided, "4_1", WeaveVerdict::Undecided, ""},
+    };
+    for (const Case& c : cases) {
+        topology::Verdict v;
+        v.kind = c.kind;
+        v.name = c.name;
+        v.method = "by hand";
+        const WeaveVerdict w = topology::weaveVerdictOf(v);
+        EXPECT_EQ(w.kind, c.expected) << topology::kindWord(c.kind) << " " << c.name;
+        EXPECT_EQ(w.name, c.expectedName) << topology::kindWord(c.kind) << " " << c.name;
     }
-    return out;
 }
 
-WeaveVerdict toWeave(const topology::Verdict& v) {
-    switch (v.kind) {
-        case topology::Verdict::Unknot: return {WeaveVerdict::Unknot, ""};
-        case topology::Verdict::Knotted: return {WeaveVerdict::Knotted, v.name};
-        default: return {WeaveVerdict::Undecided, ""};
-    }
+// Each call of the factory starts a helper of its own, and its verdicts are
+// the helper's, read as a weave's.
+TEST(HelperPerWorker, GivesTheHelpersVerdicts) {
+    const auto factory = topology::helperPerWorker(helperOptions());
+    const WeaveVerdictFn first = factory();
+    const WeaveVerdictFn second = factory();
+    struct Case {
+        std::vector<int> terms;
+        WeaveVerdict::Kind kind;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{1, -2, 3, -1, 2, -3}, WeaveVerdict::Knotted, "3_1"},
+        {{1, -2, 3, -4, 2, -1, 4, -3}, WeaveVerdict::Knotted, "4_1"},
+        {{1, 2, 3, -1, -2, -3}, WeaveVerdict::Unknot, ""},
+    };
+    for (const Case& c : cases)
+        for (const WeaveVerdictFn* fn : {&first, &second}) {
+            const WeaveVerdict w = (*fn)(c.terms);
+            EXPECT_EQ(w.kind, c.kind) << c.name;
+            EXPECT_EQ(w.name, c.name);
+        }
 }
 
 TEST(LookalikesAgainstVerdict, EveryWeaveDecidedAlone) {
@@ -71,7 +102,7 @@ TEST(LookalikesAgainstVerdict, EveryWeaveDecidedAlone) {
         ASSERT_LE(pr.unknownCount(), 8) << row.what;
 
         LookalikeOptions options;
-        options.verdict = [&brute](const std::vector<int>& terms) { return toWeave(brute.decide(terms)); };
+        options.verdict = [&brute](const std::vector<int>& terms) { return topology::weaveVerdictOf(brute.decide(terms)); };
         const LookalikeResult r = solveLookalikes(pr, options);
         EXPECT_EQ(r.summary.undecided, 0u) << row.what;
         const std::set<std::uint64_t> found(r.lookalikes.begin(), r.lookalikes.end());

@@ -17,6 +17,7 @@
 #include "core/lookalikes.h"
 #include "core/plain_model.h"
 #include "core/weave_suggest.h"
+#include "tests/lookalikes/marked.h"
 #include "ui/catalogue.h"
 
 namespace cw {
@@ -26,21 +27,6 @@ LookalikeProblem prepared(const std::string& text) {
     auto p = prepareLookalikes(text);
     if (auto* m = std::get_if<std::string>(&p)) ADD_FAILURE() << text << ": " << *m;
     return std::get<LookalikeProblem>(std::move(p));
-}
-
-// The sample's sequence with the crossings in `labels` written ?n.
-std::string marked(std::string_view sequence, const std::set<int>& labels) {
-    std::string out;
-    std::string s(sequence);
-    char* p = s.data();
-    char* end = nullptr;
-    for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10)) {
-        const int t = static_cast<int>(v);
-        if (!out.empty()) out += ' ';
-        out += labels.count(std::abs(t)) ? "?" + std::to_string(std::abs(t)) : std::to_string(t);
-        p = end;
-    }
-    return out;
 }
 
 TEST(Lookalikes, RefusesBadInput) {

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iostream>
 #include <map>
 
 #include "topology/posix_io.h"
@@ -48,59 +49,127 @@ bool sendMessage(int fd, std::uint32_t kind, std::uint32_t first, std::uint32_t 
     return writeAll(fd, reinterpret_cast<const char*>(message), sizeof message);
 }
 
-// The progress bar on standard error, shown only on a terminal and only
-// while more than a second of work seems left.
-class Progress {
-public:
-    explicit Progress(std::size_t total)
-        : total_(total), start_(std::chrono::steady_clock::now()), tty_(::isatty(STDERR_FILENO) == 1) {}
-    ~Progress() { clear(); }
+// How often the progress bar is written at most.
+constexpr std::chrono::milliseconds kProgressEvery{100};
 
-    void update(std::size_t done) {
-        if (!tty_ || done == 0) return;
-        const auto now = std::chrono::steady_clock::now();
-        const double elapsed = std::chrono::duration<double>(now - start_).count();
-        const double left = elapsed / static_cast<double>(done) * static_cast<double>(total_ - done);
-        // The first estimates are too rough to go by.
-        if (elapsed < 0.25) return;
-        if (done >= total_ || left <= 1.0) {
-            clear();
-            return;
-        }
-        if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
-        constexpr int kWidth = 30;
-        const int filled = static_cast<int>(kWidth * done / total_);
-        std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                          std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " + std::to_string(done) +
-                          "/" + std::to_string(total_) + ", about " + std::to_string(static_cast<long>(left + 0.5)) +
-                          " s left \x1b[K";
-        writeAll(STDERR_FILENO, bar.data(), bar.size());
-        shown_ = true;
+// The progress bar of an analysis that began at `start`, with `done` of
+// `total` figures done, on `line`: shown only while more than a second of
+// work seems left.
+void showProgress(ProgressLine& line, ProgressLine::Clock::time_point start, std::size_t done, std::size_t total) {
+    if (!line.on() || done == 0) return;
+    const auto now = ProgressLine::Clock::now();
+    const double elapsed = std::chrono::duration<double>(now - start).count();
+    const double left = elapsed / static_cast<double>(done) * static_cast<double>(total - done);
+    // The first estimates are too rough to go by.
+    if (elapsed < 0.25) return;
+    if (done >= total || left <= 1.0) {
+        line.clear();
+        return;
     }
+    if (!line.due(now)) return;
+    constexpr int kWidth = 30;
+    const int filled = static_cast<int>(kWidth * done / total);
+    line.show("[" + std::string(static_cast<std::size_t>(filled), '#') +
+                  std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " + std::to_string(done) + "/" +
+                  std::to_string(total) + ", about " + std::to_string(static_cast<long>(left + 0.5)) + " s left ",
+              now);
+}
 
-private:
-    void clear() {
-        if (!shown_) return;
-        static constexpr char kClear[] = "\r\x1b[K";
-        writeAll(STDERR_FILENO, kClear, sizeof kClear - 1);
-        shown_ = false;
-    }
+// Runs are short enough that the slow figures are shared out, long enough
+// that the parent wakes seldom; two in hand per worker, so that none waits.
+std::size_t runLength(std::size_t total, std::size_t workers) {
+    return std::clamp<std::size_t>(total / (workers * 8), 1, 64);
+}
 
-    std::size_t total_;
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point last_{};
-    bool tty_;
-    bool shown_ = false;
+struct Run {
+    std::size_t first = 0, count = 0;
+    int worker = -1;  // -1: to be done here
+    bool done = false;
 };
 
-// A worker's loop; ends when its task pipe closes or it is told something
-// it does not expect. Between two figures it takes what the parent has
-// sent: a run to write is written at once, so that the output never waits
-// for the rest of a run, and the runs done but not written (each a buffer
-// of records) stay few.
-[[noreturn]] void serve(const Inputs& in, std::chrono::milliseconds budget, const RecordMaker& maker, int tasks,
-                        int results) {
+// Closes a worker's pipes, which ends it.
+void closePipes(Worker& w) {
+    if (w.tasks >= 0) ::close(w.tasks);
+    if (w.results >= 0) ::close(w.results);
+    w.tasks = w.results = -1;
+}
+
+std::string placeOf(const Figure& f) { return f.file + " line " + std::to_string(f.line); }
+
+RunEnd inProcess(const Inputs& in, std::chrono::milliseconds budget, const RecordMaker& maker, Output& out) {
+    ProgressLine progress(std::cerr, ProgressLine::stderrIsTerminal(), kProgressEvery);
+    const auto start = ProgressLine::Clock::now();
+    for (std::size_t k = 0; k < in.figures.size(); ++k) {
+        if (!out.write(maker.record(k, analyseOne(in.figures[k].input, budget)))) return {out.error(), {}};
+        showProgress(progress, start, k + 1, in.figures.size());
+    }
+    if (!out.flush()) return {out.error(), {}};
+    return {};
+}
+
+}  // namespace
+
+std::vector<Worker> startWorkers(int count, const std::function<void(int, int)>& body) {
+    std::vector<Worker> workers;
+    const pid_t parent = ::getpid();
+    for (int w = 0; w < count; ++w) {
+        int t[2], r[2];
+        if (::pipe(t) != 0) break;
+        if (::pipe(r) != 0) {
+            ::close(t[0]);
+            ::close(t[1]);
+            break;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Die with the parent, however it ends (also if it ended
+            // before this line).
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(1);
+            // Only this worker's own ends stay open, so that every other
+            // worker sees its task pipe close.
+            for (const Worker& other : workers) {
+                ::close(other.tasks);
+                ::close(other.results);
+            }
+            ::close(t[1]);
+            ::close(r[0]);
+            body(t[0], r[1]);
+            ::_exit(0);
+        }
+        ::close(t[0]);
+        ::close(r[1]);
+        if (pid < 0) {
+            ::close(t[1]);
+            ::close(r[0]);
+            break;
+        }
+        Worker worker;
+        worker.pid = pid;
+        worker.tasks = t[1];
+        worker.results = r[0];
+        workers.push_back(std::move(worker));
+    }
+    return workers;
+}
+
+void endWorkers(std::vector<Worker>& workers, bool kill) {
+    for (Worker& w : workers) {
+        if (kill && w.pid > 0) ::kill(w.pid, SIGKILL);
+        closePipes(w);
+        int status = 0;
+        while (w.pid > 0 && ::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    workers.clear();
+}
+
+// Between two figures a worker takes what the parent has sent: a run to
+// write is written at once, so that the output never waits for the rest of
+// a run, and the runs done but not written (each a buffer of records) stay
+// few.
+void workerMain(const Inputs& in, std::chrono::milliseconds budget, const RecordMaker& maker, int tasks,
+                int results) {
     std::map<std::uint32_t, std::string> made;  // first figure of a run -> its records
     // Buffers of runs written, kept with their room for the next runs: fresh
     // memory costs a page fault a page, and a buffer grown by doubling is
@@ -168,99 +237,6 @@ private:
     ::_exit(0);
 }
 
-// Runs are short enough that the slow figures are shared out, long enough
-// that the parent wakes seldom; two in hand per worker, so that none waits.
-std::size_t runLength(std::size_t total, std::size_t workers) {
-    return std::clamp<std::size_t>(total / (workers * 8), 1, 64);
-}
-
-struct Run {
-    std::size_t first = 0, count = 0;
-    int worker = -1;  // -1: to be done here
-    bool done = false;
-};
-
-// Closes a worker's pipes, which ends it.
-void closePipes(Worker& w) {
-    if (w.tasks >= 0) ::close(w.tasks);
-    if (w.results >= 0) ::close(w.results);
-    w.tasks = w.results = -1;
-}
-
-std::string placeOf(const Figure& f) { return f.file + " line " + std::to_string(f.line); }
-
-RunEnd inProcess(const Inputs& in, std::chrono::milliseconds budget, const RecordMaker& maker, Output& out) {
-    Progress progress(in.figures.size());
-    for (std::size_t k = 0; k < in.figures.size(); ++k) {
-        if (!out.write(maker.record(k, analyseOne(in.figures[k].input, budget)))) return {out.error(), {}};
-        progress.update(k + 1);
-    }
-    if (!out.flush()) return {out.error(), {}};
-    return {};
-}
-
-}  // namespace
-
-std::vector<Worker> startWorkers(int count, const std::function<void(int, int)>& body) {
-    std::vector<Worker> workers;
-    const pid_t parent = ::getpid();
-    for (int w = 0; w < count; ++w) {
-        int t[2], r[2];
-        if (::pipe(t) != 0) break;
-        if (::pipe(r) != 0) {
-            ::close(t[0]);
-            ::close(t[1]);
-            break;
-        }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Die with the parent, however it ends (also if it ended
-            // before this line).
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(1);
-            // Only this worker's own ends stay open, so that every other
-            // worker sees its task pipe close.
-            for (const Worker& other : workers) {
-                ::close(other.tasks);
-                ::close(other.results);
-            }
-            ::close(t[1]);
-            ::close(r[0]);
-            body(t[0], r[1]);
-            ::_exit(0);
-        }
-        ::close(t[0]);
-        ::close(r[1]);
-        if (pid < 0) {
-            ::close(t[1]);
-            ::close(r[0]);
-            break;
-        }
-        Worker worker;
-        worker.pid = pid;
-        worker.tasks = t[1];
-        worker.results = r[0];
-        workers.push_back(std::move(worker));
-    }
-    return workers;
-}
-
-void endWorkers(std::vector<Worker>& workers, bool kill) {
-    for (Worker& w : workers) {
-        if (kill && w.pid > 0) ::kill(w.pid, SIGKILL);
-        closePipes(w);
-        int status = 0;
-        while (w.pid > 0 && ::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    workers.clear();
-}
-
-void workerMain(const Inputs& in, std::chrono::milliseconds budget, const RecordMaker& maker, int tasks,
-                int results) {
-    serve(in, budget, maker, tasks, results);
-}
-
 void sendInputs(std::vector<Worker>& workers, const Inputs& in) {
     const std::uint32_t check = inputsCheck(in);
     for (Worker& w : workers)
@@ -295,7 +271,8 @@ RunEnd analyseAll(std::vector<Worker>& workers, const Inputs& in, std::chrono::m
         endWorkers(workers, true);
         return {out.error(), {}};
     }
-    Progress progress(total);
+    ProgressLine progress(std::cerr, ProgressLine::stderrIsTerminal(), kProgressEvery);
+    const auto start = ProgressLine::Clock::now();
     const std::size_t length = runLength(total, workers.size());
     std::vector<Run> runs;
     for (std::size_t first = 0; first < total; first += length) runs.push_back({first, std::min(length, total - first)});
@@ -407,7 +384,7 @@ RunEnd analyseAll(std::vector<Worker>& workers, const Inputs& in, std::chrono::m
                     runs[k].done = true;
                     --w.inHand;
                     done += runs[k].count;
-                    progress.update(done);
+                    showProgress(progress, start, done, total);
                 } else if (m[0] == kWritten && writing && k == nextWrite) {
                     writing = false;
                     ++nextWrite;

@@ -40,9 +40,14 @@ struct RunEnd {
     bool ok() const { return writeError == 0 && lost.empty(); }
 };
 
-// The work of one worker process started before the input was read: waits
-// for the parent's count and check of the figures and ends when its own
-// `in` differs; then as workerMain. Never returns.
+// The loop of one worker process (its body for startWorkers), on its own
+// copy of the figures `in` and the ends `tasks` and `results` of its pipes:
+// makes the records of the runs the parent hands it and writes each run to
+// standard output when the parent says so. A worker started before the
+// input was read is sent the parent's count and check of the figures
+// (sendInputs) and ends when its own `in` differs. Ends the process when
+// its task pipe closes or it is sent anything it does not expect; never
+// returns.
 [[noreturn]] void workerMain(const Inputs& in, std::chrono::milliseconds budget, const RecordMaker& maker, int tasks,
                              int results);
 

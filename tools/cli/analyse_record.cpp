@@ -4,28 +4,17 @@
 
 #include "core/csv.h"
 #include "tools/cli/cli_common.h"
-#include "tools/cli/json_escape.h"
+#include "core/json_text.h"
 #include "ui/figure_record.h"
 
 #ifdef CRADLEWISE_CLI_TOPOLOGY
 #include "topology/decide.h"
-#include "topology/handedness.h"
+#include "topology/figure_verdict.h"
 #endif
 
 namespace cw::cli {
 
 namespace {
-
-#ifdef CRADLEWISE_CLI_TOPOLOGY
-std::string verdictWord(topology::Verdict::Kind kind) {
-    switch (kind) {
-        case topology::Verdict::Unknot: return "unknot";
-        case topology::Verdict::Knotted: return "knotted";
-        case topology::Verdict::NotPlanar: return "not planar";
-        default: return "undecided";
-    }
-}
-#endif
 
 std::string csvRecord(const std::vector<std::string>& fields) {
     std::string line;
@@ -52,19 +41,11 @@ Outcome analyseOne(const std::string& input, std::chrono::milliseconds budget) {
     o.design = r.design;
     o.shape = r.shape;
 #ifdef CRADLEWISE_CLI_TOPOLOGY
-    switch (topology::planarity(r.terms).kind) {
-        case topology::Planarity::NotPlanar: o.verdict = "not planar"; return o;
-        case topology::Planarity::Unknown: o.verdict = "undecided"; return o;
-        case topology::Planarity::Planar: break;
-    }
-    if (r.unravels) {
-        // The moves themselves prove it.
-        o.verdict = "unknot";
-        return o;
-    }
-    const topology::Verdict v = topology::decide(r.remainingTerms, budget);
-    o.verdict = verdictWord(v.kind);
-    if (v.kind == topology::Verdict::Knotted) o.knot = v.name;
+    const topology::FigureVerdict v =
+        topology::figureVerdict(r.terms, r.unravels, r.remainingTerms,
+                                [budget](const std::vector<int>& terms) { return topology::decide(terms, budget); });
+    o.verdict = v.verdict;
+    o.knot = v.knot;
 #else
     (void)budget;
     o.verdict = "undecided";
@@ -97,19 +78,25 @@ std::string RecordMaker::record(std::size_t index, const Outcome& o) const {
         }
         return csvRecord(fields);
     }
-    std::string s = "{\"file\": " + jsonString(f.file) + ", \"line\": " + std::to_string(f.line) +
-                    ", \"name\": " + (f.name ? jsonString(*f.name) : "null") + ", \"input\": " + jsonString(f.input) +
-                    ", \"check\": " + jsonString(o.check);
-    if (o.accepted) {
-        s += ", \"sequence\": " + jsonString(o.sequence) + ", \"unravels\": " + (o.unravels ? "true" : "false") +
-             ", \"remaining\": " + jsonString(o.remaining) + ", \"message\": " + jsonString(o.message) +
-             ", \"verdict\": " + jsonString(o.verdict) + ", \"knot\": " + (o.knot.empty() ? "null" : jsonString(o.knot)) +
-             ", \"design\": " + jsonString(o.design) + ", \"shape\": " + jsonString(o.shape) + "}\n";
-    } else {
-        s += ", \"sequence\": null, \"unravels\": null, \"remaining\": null, \"message\": null, \"verdict\": null, "
-             "\"knot\": null, \"design\": null, \"shape\": null}\n";
-    }
-    return s;
+    nlohmann::ordered_json r;
+    r["file"] = f.file;
+    r["line"] = f.line;
+    r["name"] = f.name ? nlohmann::ordered_json(*f.name) : nlohmann::ordered_json();
+    r["input"] = f.input;
+    r["check"] = o.check;
+    // For a refused sequence, null from "sequence" on.
+    const auto ifAccepted = [&o](const auto& value) {
+        return o.accepted ? nlohmann::ordered_json(value) : nlohmann::ordered_json();
+    };
+    r["sequence"] = ifAccepted(o.sequence);
+    r["unravels"] = ifAccepted(o.unravels);
+    r["remaining"] = ifAccepted(o.remaining);
+    r["message"] = ifAccepted(o.message);
+    r["verdict"] = ifAccepted(o.verdict);
+    r["knot"] = o.knot.empty() ? nlohmann::ordered_json() : ifAccepted(o.knot);
+    r["design"] = ifAccepted(o.design);
+    r["shape"] = ifAccepted(o.shape);
+    return jsonText(r) + "\n";
 }
 
 }  // namespace cw::cli

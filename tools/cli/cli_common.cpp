@@ -205,6 +205,31 @@ bool Output::flush() {
     return true;
 }
 
+ProgressLine::ProgressLine(std::ostream& err, bool on, std::chrono::milliseconds every)
+    : err_(err), on_(on), every_(every) {}
+
+ProgressLine::~ProgressLine() { clear(); }
+
+bool ProgressLine::stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+bool ProgressLine::due(Clock::time_point now) const { return on_ && (!shown_ || now - last_ >= every_); }
+
+void ProgressLine::show(std::string_view text, Clock::time_point now) {
+    if (!on_) return;
+    std::string line;
+    line.reserve(text.size() + 5);
+    line.append("\r").append(text).append("\x1b[K");
+    err_ << line << std::flush;
+    shown_ = true;
+    last_ = now;
+}
+
+void ProgressLine::clear() {
+    if (!shown_) return;
+    shown_ = false;
+    err_ << "\r\x1b[K" << std::flush;
+}
+
 int writeFailed(const std::string& command, int error, std::ostream& err) {
     if (error == EPIPE) {
         // As a filter whose reader has gone: end as SIGPIPE ends it.

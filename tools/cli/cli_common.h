@@ -1,11 +1,13 @@
 // What every subcommand of cradlewise-cli shares: the exit statuses, the
 // parsing of options (CLI11) with one rule for --help, --version and usage
 // errors, the bound on --jobs, reading an input file or standard input with
-// the system's reason for a failure, and checked writes to standard output.
+// the system's reason for a failure, checked writes to standard output, and
+// the progress line on a terminal.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -76,6 +78,40 @@ private:
     std::size_t bufferSize_;
     std::string buffer_;
     int error_ = 0;
+};
+
+// A progress line on a terminal: each line written over the one before it
+// ("\r" TEXT "\x1b[K"), and wiped ("\r\x1b[K") by clear() and at the end.
+// When `on` is false (standard error is not a terminal) it writes nothing.
+class ProgressLine {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Writes to `err`, a line at most every `every` (see due()).
+    ProgressLine(std::ostream& err, bool on, std::chrono::milliseconds every);
+    ~ProgressLine();  // wipes the line if one is shown
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // Whether standard error is a terminal: the usual `on`.
+    static bool stderrIsTerminal();
+
+    bool on() const { return on_; }
+    // Whether a line written at `now` is welcome: on, and no line shown
+    // (since the last clear()) less than `every` before `now`.
+    bool due(Clock::time_point now = Clock::now()) const;
+    // Writes `text` (one line's worth, no line break) over the line shown,
+    // noting `now` as the time it was shown. Nothing when off.
+    void show(std::string_view text, Clock::time_point now = Clock::now());
+    // Wipes the line shown, if any; the next line is due at once.
+    void clear();
+
+private:
+    std::ostream& err_;
+    bool on_;
+    std::chrono::milliseconds every_;
+    bool shown_ = false;
+    Clock::time_point last_{};
 };
 
 // Ends the process for a failed write to the output: a reader that went

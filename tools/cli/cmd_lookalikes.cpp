@@ -15,28 +15,27 @@
 // Exit status: 0 done; 1 refused input or a failed write; 2 usage error.
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <numeric>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/beside_program.h"
 #include "core/lookalikes.h"
 #include "tools/cli/cli_common.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/json_escape.h"
+#include "core/json_text.h"
+#include "ui/pool_parallel_for.h"
 #ifdef CRADLEWISE_CLI_VERDICT
 #include "topology/verdict_client.h"
+#include "topology/weave_verdict.h"
 #endif
 
 namespace cw::cli {
@@ -48,26 +47,12 @@ constexpr const char* kCommand = "lookalikes";
 constexpr std::chrono::milliseconds kProgressEvery{200};
 
 #ifdef CRADLEWISE_CLI_VERDICT
+// The verdict helper where the window finds it, else in the build tree
+// (tools/cli beside topology).
 std::filesystem::path helperPath() {
-    namespace fs = std::filesystem;
-    fs::path found = topology::defaultHelperPath();
-    std::error_code ec;
-    if (fs::is_regular_file(found, ec)) return found;
-    // The build tree: tools/cli next to topology.
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path candidate = self.parent_path() / ".." / ".." / "topology" / "cradlewise-verdict";
-        if (fs::is_regular_file(candidate, ec)) return candidate;
-    }
-    return found;
-}
-
-WeaveVerdict fromVerdict(const topology::Verdict& v) {
-    switch (v.kind) {
-        case topology::Verdict::Unknot: return {WeaveVerdict::Unknot, ""};
-        case topology::Verdict::Knotted: return {WeaveVerdict::Knotted, v.name};
-        default: return {WeaveVerdict::Undecided, ""};
-    }
+    const std::filesystem::path found = topology::defaultHelperPath();
+    if (isExecutableFile(found)) return found;
+    return findBesideProgram("cradlewise-verdict", {"../../topology"}).value_or(found);
 }
 #endif
 
@@ -84,43 +69,19 @@ std::string countsJson(const LookalikeSummary& s) {
     return text;
 }
 
-// The progress line on a terminal: rewritten in place, at most every
-// kProgressEvery, and cleared at the end. Does nothing when `on` is false.
-class ProgressLine {
-public:
-    ProgressLine(std::ostream& err, bool on) : err_(err), on_(on) {}
-    ~ProgressLine() { clear(); }
-
-    void show(const LookalikeSummary& s) {
-        if (!on_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (shown_ && now - last_ < kProgressEvery) return;
-        last_ = now;
-        shown_ = true;
-        char line[160];
-        if (s.diagramsToName > 0 && s.done == s.weaves)
-            std::snprintf(line, sizeof line, "\rlookalikes: %llu of %llu weaves decided; verdicts: %zu of %zu diagrams\033[K",
-                          static_cast<unsigned long long>(s.done), static_cast<unsigned long long>(s.weaves),
-                          s.diagramsNamed, s.diagramsToName);
-        else
-            std::snprintf(line, sizeof line, "\rlookalikes: %llu of %llu weaves decided, %llu look-alikes so far\033[K",
-                          static_cast<unsigned long long>(s.done), static_cast<unsigned long long>(s.weaves),
-                          static_cast<unsigned long long>(s.unknots));
-        err_ << line << std::flush;
-    }
-
-    void clear() {
-        if (!shown_) return;
-        shown_ = false;
-        err_ << "\r\033[K" << std::flush;
-    }
-
-private:
-    std::ostream& err_;
-    bool on_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point last_;
-};
+// The progress line's text for the tally so far.
+std::string progressText(const LookalikeSummary& s) {
+    char line[160];
+    if (s.diagramsToName > 0 && s.done == s.weaves)
+        std::snprintf(line, sizeof line, "lookalikes: %llu of %llu weaves decided; verdicts: %zu of %zu diagrams",
+                      static_cast<unsigned long long>(s.done), static_cast<unsigned long long>(s.weaves),
+                      s.diagramsNamed, s.diagramsToName);
+    else
+        std::snprintf(line, sizeof line, "lookalikes: %llu of %llu weaves decided, %llu look-alikes so far",
+                      static_cast<unsigned long long>(s.done), static_cast<unsigned long long>(s.weaves),
+                      static_cast<unsigned long long>(s.unknots));
+    return line;
+}
 
 }  // namespace
 
@@ -162,7 +123,7 @@ int runLookalikes(const Args& args, std::ostream& out, std::ostream& err) {
 
     Output output;
     std::atomic<bool> stop{false};
-    ProgressLine progress(err, ::isatty(STDERR_FILENO) == 1);
+    ProgressLine progress(err, ProgressLine::stderrIsTerminal(), kProgressEvery);
     LookalikeResult result;
     {
         LookalikeOptions options;
@@ -185,20 +146,13 @@ int runLookalikes(const Args& args, std::ostream& out, std::ostream& err) {
         // One helper per worker, each started, used and ended on its
         // worker's thread.
         options.verdictWorkers = jobs > 0 ? jobs : std::max(1, QThread::idealThreadCount());
-        options.verdictFactory = [vopt]() -> WeaveVerdictFn {
-            auto own = std::make_shared<topology::VerdictSession>(vopt);
-            return [own](const std::vector<int>& terms) { return fromVerdict(own->decide(terms)); };
-        };
+        options.verdictFactory = topology::helperPerWorker(vopt);
 #endif
         // The pool is destroyed (its threads waited for) at the end of this
         // block, before anything is written but the streamed lines.
         QThreadPool pool;
         if (jobs > 0) pool.setMaxThreadCount(jobs);
-        options.parallelFor = [&pool](std::size_t count, const std::function<void(std::size_t)>& task) {
-            std::vector<std::size_t> index(count);
-            std::iota(index.begin(), index.end(), std::size_t{0});
-            QtConcurrent::blockingMap(&pool, index, [&task](std::size_t i) { task(i); });
-        };
+        options.parallelFor = poolParallelFor(&pool);
         std::string line;
         if (jsonl) {
             options.found = [&](std::uint64_t bits) {
@@ -211,7 +165,7 @@ int runLookalikes(const Args& args, std::ostream& out, std::ostream& err) {
         options.progress = [&](const LookalikeSummary& sofar, const std::vector<std::uint64_t>&) {
             // The lines of a task go out when it is done.
             if (jsonl && !output.flush()) stop = true;
-            progress.show(sofar);
+            if (progress.due()) progress.show(progressText(sofar));
         };
         result = solveLookalikes(problem, options);
     }

@@ -29,7 +29,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
+
+#include "core/beside_program.h"
 #endif
 
 namespace {
@@ -49,19 +50,9 @@ constexpr std::string_view kUsage =
 constexpr const char* kCompanion = "cradlewise-cli-qt";
 
 // The program that runs draw, trace and lookalikes: beside this one (the
-// build), or in libexec/cradlewise (installed).
+// build), or in libexec/cradlewise (installed); empty when it is in neither.
 std::filesystem::path companionPath() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    const fs::path candidates[] = {
-        self.parent_path() / kCompanion,
-        self.parent_path().parent_path() / "libexec" / "cradlewise" / kCompanion,
-    };
-    for (const fs::path& c : candidates)
-        if (fs::is_regular_file(c, ec) && ::access(c.c_str(), X_OK) == 0) return c;
-    return {};
+    return cw::findBesideProgram(kCompanion, {"", "../libexec/cradlewise"}).value_or(std::filesystem::path());
 }
 
 // Runs the command in the companion program in place of this process;
