@@ -20,6 +20,7 @@
 #include <numbers>
 
 #include "tests/ui/answer_user.h"
+#include "tests/ui/find_child.h"
 
 using cw::TraceWindow;
 using cw::tracing::Vec;
@@ -30,9 +31,15 @@ namespace {
 const std::vector<Vec> kTrefoil = {{350, 250}, {610, 500}, {263, 400}, {350, 50}, {437, 400}, {90, 500}};
 const QString kAlternating = "1 -2 3 -1 2 -3";
 
+// The window's controls by the names it gives them.
+QWidget* canvasOf(const TraceWindow& w) { return cw::testing::child<QWidget>(w, "canvas"); }
+QPushButton* useButtonOf(const TraceWindow& w) { return cw::testing::child<QPushButton>(w, "useButton"); }
+QPushButton* lookalikesButtonOf(const TraceWindow& w) { return cw::testing::child<QPushButton>(w, "lookalikesButton"); }
+QUndoStack* undoStackOf(const TraceWindow& w) { return cw::testing::child<QUndoStack>(w, "undoStack"); }
+
 QPoint at(const TraceWindow& w, Vec p) { return w.toScreen(p).toPoint(); }
 
-void click(TraceWindow& w, Vec p) { QTest::mouseClick(w.canvas(), Qt::LeftButton, {}, at(w, p)); }
+void click(TraceWindow& w, Vec p) { QTest::mouseClick(canvasOf(w), Qt::LeftButton, {}, at(w, p)); }
 
 void moveWith(QWidget* target, QPoint pos, Qt::MouseButtons buttons) {
     QMouseEvent e(QEvent::MouseMove, QPointF(pos), target->mapToGlobal(QPointF(pos)), Qt::NoButton, buttons, Qt::NoModifier);
@@ -85,15 +92,15 @@ void TestTraceWindow::traceTrefoilAndUseIt() {
     for (const Vec p : kTrefoil) click(w, p);
     QCOMPARE(w.state().points.size(), kTrefoil.size());
     QVERIFY(!w.state().closed);
-    QVERIFY(!w.useButton()->isEnabled());
+    QVERIFY(!useButtonOf(w)->isEnabled());
     QCOMPARE(w.reason(), QString("Close the loop: click the first point or press Enter"));
     click(w, kTrefoil[0]);  // closes the loop
     QVERIFY(w.state().closed);
     QCOMPARE(w.sequenceText(), QString("?1 ?2 ?3 ?1 ?2 ?3"));
-    QVERIFY(!w.useButton()->isEnabled());
+    QVERIFY(!useButtonOf(w)->isEnabled());
     QCOMPARE(w.reason(), QString("3 of 3 crossings not known: click each to choose which pass is over"));
-    QVERIFY(w.lookalikesButton()->isEnabled());
-    QTest::mouseClick(w.lookalikesButton(), Qt::LeftButton);
+    QVERIFY(lookalikesButtonOf(w)->isEnabled());
+    QTest::mouseClick(lookalikesButtonOf(w), Qt::LeftButton);
     QCOMPARE(marked.size(), 1);
     QCOMPARE(marked.at(0).at(0).toString(), QString("?1 ?2 ?3 ?1 ?2 ?3"));
 
@@ -106,9 +113,9 @@ void TestTraceWindow::traceTrefoilAndUseIt() {
     QCOMPARE(w.sequenceText(), QString("1 -2 ?3 -1 2 ?3"));
     click(w, crossings[2]);
     QCOMPARE(w.sequenceText(), kAlternating);
-    QVERIFY(w.useButton()->isEnabled());
-    QVERIFY(!w.lookalikesButton()->isEnabled());
-    QTest::mouseClick(w.useButton(), Qt::LeftButton);
+    QVERIFY(useButtonOf(w)->isEnabled());
+    QVERIFY(!lookalikesButtonOf(w)->isEnabled());
+    QTest::mouseClick(useButtonOf(w), Qt::LeftButton);
     QCOMPARE(used.size(), 1);
     QCOMPARE(used.at(0).at(0).toString(), kAlternating);
     QCOMPARE(input.toPlainText(), kAlternating);
@@ -116,7 +123,7 @@ void TestTraceWindow::traceTrefoilAndUseIt() {
     // Undo takes back the last weave; redo brings it again.
     QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.sequenceText(), QString("1 -2 ?3 -1 2 ?3"));
-    QVERIFY(!w.useButton()->isEnabled());
+    QVERIFY(!useButtonOf(w)->isEnabled());
     QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(w.sequenceText(), kAlternating);
     // A third click on crossing 1 makes it not known again.
@@ -124,7 +131,7 @@ void TestTraceWindow::traceTrefoilAndUseIt() {
     click(w, crossings[0]);
     QCOMPARE(w.sequenceText(), QString("?1 -2 3 ?1 2 -3"));
     // Undo all the way back: six points, the close, six weave clicks.
-    QCOMPARE(w.undoStack()->count(), 13);
+    QCOMPARE(undoStackOf(w)->count(), 13);
     for (int k = 0; k < 6; ++k) QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.sequenceText(), QString("?1 ?2 ?3 ?1 ?2 ?3"));
     QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
@@ -144,39 +151,39 @@ void TestTraceWindow::editsCarryTheWeave() {
     // Insert a point on segment 0, away from its crossing, and drag it aside.
     const Vec a = kTrefoil[0], b = kTrefoil[1];
     const Vec mid{a.x + 0.15 * (b.x - a.x), a.y + 0.15 * (b.y - a.y)};
-    QTest::mousePress(w.canvas(), Qt::LeftButton, {}, at(w, mid));
-    moveWith(w.canvas(), at(w, {mid.x + 10, mid.y - 10}), Qt::LeftButton);
-    moveWith(w.canvas(), at(w, {mid.x + 20, mid.y - 15}), Qt::LeftButton);
-    QTest::mouseRelease(w.canvas(), Qt::LeftButton, {}, at(w, {mid.x + 20, mid.y - 15}));
+    QTest::mousePress(canvasOf(w), Qt::LeftButton, {}, at(w, mid));
+    moveWith(canvasOf(w), at(w, {mid.x + 10, mid.y - 10}), Qt::LeftButton);
+    moveWith(canvasOf(w), at(w, {mid.x + 20, mid.y - 15}), Qt::LeftButton);
+    QTest::mouseRelease(canvasOf(w), Qt::LeftButton, {}, at(w, {mid.x + 20, mid.y - 15}));
     QCOMPARE(w.state().points.size(), 7u);
     QCOMPARE(w.state().points[1], w.toWorld(at(w, {mid.x + 20, mid.y - 15})));
     QCOMPARE(w.sequenceText(), kAlternating);
-    QCOMPARE(w.undoStack()->count(), 3);  // set, insert, one move
+    QCOMPARE(undoStackOf(w)->count(), 3);  // set, insert, one move
     // Drag an old point; the crossings stay and keep their weave.
     const Vec p4 = w.state().points[5];
-    QTest::mousePress(w.canvas(), Qt::LeftButton, {}, at(w, p4));
-    moveWith(w.canvas(), at(w, {p4.x + 15, p4.y + 5}), Qt::LeftButton);
-    QTest::mouseRelease(w.canvas(), Qt::LeftButton, {}, at(w, {p4.x + 15, p4.y + 5}));
+    QTest::mousePress(canvasOf(w), Qt::LeftButton, {}, at(w, p4));
+    moveWith(canvasOf(w), at(w, {p4.x + 15, p4.y + 5}), Qt::LeftButton);
+    QTest::mouseRelease(canvasOf(w), Qt::LeftButton, {}, at(w, {p4.x + 15, p4.y + 5}));
     QCOMPARE(w.sequenceText(), kAlternating);
-    QCOMPARE(w.undoStack()->count(), 4);
+    QCOMPARE(undoStackOf(w)->count(), 4);
     // Select the inserted point and delete it.
     click(w, w.state().points[1]);
-    QTest::keyClick(w.canvas(), Qt::Key_Delete);
+    QTest::keyClick(canvasOf(w), Qt::Key_Delete);
     QCOMPARE(w.state().points.size(), 6u);
     QCOMPARE(w.sequenceText(), kAlternating);
     // Deleting the first point joins the last segment to the first.
     click(w, w.state().points[0]);
-    QTest::keyClick(w.canvas(), Qt::Key_Delete);
+    QTest::keyClick(canvasOf(w), Qt::Key_Delete);
     QCOMPARE(w.state().points.size(), 5u);
     QVERIFY(w.state().closed);
     QVERIFY(w.sequenceText() != kAlternating);
-    w.undoStack()->undo();
+    undoStackOf(w)->undo();
     QCOMPARE(w.sequenceText(), kAlternating);
-    w.undoStack()->undo();
+    undoStackOf(w)->undo();
     QCOMPARE(w.state().points.size(), 7u);
-    w.undoStack()->undo();
-    w.undoStack()->undo();
-    w.undoStack()->undo();
+    undoStackOf(w)->undo();
+    undoStackOf(w)->undo();
+    undoStackOf(w)->undo();
     QCOMPARE(w.state(), trefoilState(true));
 }
 
@@ -188,14 +195,14 @@ void TestTraceWindow::degeneratePlacesAreRefused() {
     s.points = {{100, 100}, {500, 100}, {500, 300}, {300, 100}, {200, 300}};
     s.closed = true;
     w.setState(s, "Set");
-    QVERIFY(!w.useButton()->isEnabled());
-    QVERIFY(!w.lookalikesButton()->isEnabled());
+    QVERIFY(!useButtonOf(w)->isEnabled());
+    QVERIFY(!lookalikesButtonOf(w)->isEnabled());
     QCOMPARE(w.reason(), QString("Not a proper crossing: the string touches segment 0 at point 3 without crossing it"));
     QCOMPARE(w.sequenceText(), QString());
     // Moving the point off the segment makes a proper crossing of it.
-    QTest::mousePress(w.canvas(), Qt::LeftButton, {}, at(w, {300, 100}));
-    moveWith(w.canvas(), at(w, {300, 60}), Qt::LeftButton);
-    QTest::mouseRelease(w.canvas(), Qt::LeftButton, {}, at(w, {300, 60}));
+    QTest::mousePress(canvasOf(w), Qt::LeftButton, {}, at(w, {300, 100}));
+    moveWith(canvasOf(w), at(w, {300, 60}), Qt::LeftButton);
+    QTest::mouseRelease(canvasOf(w), Qt::LeftButton, {}, at(w, {300, 60}));
     QVERIFY(w.traced().problems.empty());
     QCOMPARE(w.sequenceText(), QString("?1 ?2 ?2 ?1"));
     // Enter closes an open string; fewer than three points stay open.
@@ -204,13 +211,13 @@ void TestTraceWindow::degeneratePlacesAreRefused() {
     QVERIFY(QTest::qWaitForWindowExposed(&open));
     click(open, {100, 100});
     click(open, {200, 100});
-    QTest::keyClick(open.canvas(), Qt::Key_Return);
+    QTest::keyClick(canvasOf(open), Qt::Key_Return);
     QVERIFY(!open.state().closed);
     click(open, {150, 200});
-    QTest::keyClick(open.canvas(), Qt::Key_Return);
+    QTest::keyClick(canvasOf(open), Qt::Key_Return);
     QVERIFY(open.state().closed);
     QCOMPARE(open.reason(), QString("No crossings yet"));
-    QVERIFY(!open.useButton()->isEnabled());
+    QVERIFY(!useButtonOf(open)->isEnabled());
 }
 
 void TestTraceWindow::freehandStrokeIsThinned() {
@@ -224,13 +231,13 @@ void TestTraceWindow::freehandStrokeIsThinned() {
         const double t = 2 * std::numbers::pi * k / steps;
         return Vec{350 + 200 * std::sin(t) + (k % 2) * 0.6, 300 + 120 * std::sin(2 * t)};
     };
-    QTest::mousePress(w.canvas(), Qt::LeftButton, {}, at(w, curve(0)));
-    for (int k = 1; k < steps; ++k) moveWith(w.canvas(), at(w, curve(k)), Qt::LeftButton);
-    QTest::mouseRelease(w.canvas(), Qt::LeftButton, {}, at(w, curve(steps)));
+    QTest::mousePress(canvasOf(w), Qt::LeftButton, {}, at(w, curve(0)));
+    for (int k = 1; k < steps; ++k) moveWith(canvasOf(w), at(w, curve(k)), Qt::LeftButton);
+    QTest::mouseRelease(canvasOf(w), Qt::LeftButton, {}, at(w, curve(steps)));
     QVERIFY(w.state().closed);
     QVERIFY(w.state().points.size() >= 8);
     QVERIFY(w.state().points.size() < 100);
-    QCOMPARE(w.undoStack()->count(), 1);
+    QCOMPARE(undoStackOf(w)->count(), 1);
     QCOMPARE(w.sequenceText(), QString("?1 ?1"));
 }
 
@@ -243,9 +250,9 @@ void TestTraceWindow::zoomAndPan() {
     // The wheel zooms about the cursor.
     const QPointF cursor(240, 200);
     const Vec under = w.toWorld(cursor);
-    QWheelEvent wheel(cursor, w.canvas()->mapToGlobal(cursor), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+    QWheelEvent wheel(cursor, canvasOf(w)->mapToGlobal(cursor), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w.canvas(), &wheel);
+    QApplication::sendEvent(canvasOf(w), &wheel);
     QVERIFY(std::abs(w.toScreen(q).x() - w.toScreen(p).x() - before * 1.2) < 1e-6);
     QVERIFY(std::hypot(w.toScreen(under).x() - cursor.x(), w.toScreen(under).y() - cursor.y()) < 1e-6);
     // Ctrl+plus and Ctrl+minus.
@@ -255,16 +262,16 @@ void TestTraceWindow::zoomAndPan() {
     QVERIFY(std::abs(w.toScreen(q).x() - w.toScreen(p).x() - before * 1.2) < 1e-6);
     // Dragging with the middle button pans; nothing is added.
     const QPointF was = w.toScreen(p);
-    QTest::mousePress(w.canvas(), Qt::MiddleButton, {}, QPoint(300, 300));
-    moveWith(w.canvas(), QPoint(350, 320), Qt::MiddleButton);
-    QTest::mouseRelease(w.canvas(), Qt::MiddleButton, {}, QPoint(350, 320));
+    QTest::mousePress(canvasOf(w), Qt::MiddleButton, {}, QPoint(300, 300));
+    moveWith(canvasOf(w), QPoint(350, 320), Qt::MiddleButton);
+    QTest::mouseRelease(canvasOf(w), Qt::MiddleButton, {}, QPoint(350, 320));
     QCOMPARE(w.toScreen(p), was + QPointF(50, 20));
     // So does the left button with Space held.
-    QTest::keyPress(w.canvas(), Qt::Key_Space);
-    QTest::mousePress(w.canvas(), Qt::LeftButton, {}, QPoint(300, 300));
-    moveWith(w.canvas(), QPoint(290, 330), Qt::LeftButton);
-    QTest::mouseRelease(w.canvas(), Qt::LeftButton, {}, QPoint(290, 330));
-    QTest::keyRelease(w.canvas(), Qt::Key_Space);
+    QTest::keyPress(canvasOf(w), Qt::Key_Space);
+    QTest::mousePress(canvasOf(w), Qt::LeftButton, {}, QPoint(300, 300));
+    moveWith(canvasOf(w), QPoint(290, 330), Qt::LeftButton);
+    QTest::mouseRelease(canvasOf(w), Qt::LeftButton, {}, QPoint(290, 330));
+    QTest::keyRelease(canvasOf(w), Qt::Key_Space);
     QCOMPARE(w.toScreen(p), was + QPointF(40, 50));
     QVERIFY(w.state().points.empty());
 }
@@ -297,7 +304,7 @@ void TestTraceWindow::tracingFilesAndPictures() {
     QCOMPARE(back.state(), trefoilState(true));
     QCOMPARE(back.sequenceText(), kAlternating);
     QCOMPARE(back.picture().size(), QSize(400, 300));  // found beside the file
-    back.undoStack()->undo();
+    undoStackOf(back)->undo();
     QVERIFY(back.state().points.empty());
 
     // A file naming a crossing that is not there is refused and changes nothing.
@@ -315,11 +322,7 @@ void TestTraceWindow::tracingFilesAndPictures() {
 
 namespace {
 
-QPushButton* openTracingButton(TraceWindow& w) {
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-        if (b->text().remove('&').startsWith("Open tracing")) return b;
-    return nullptr;
-}
+QPushButton* openTracingButton(TraceWindow& w) { return cw::testing::child<QPushButton>(w, "openTracingButton"); }
 
 }  // namespace
 
@@ -410,15 +413,15 @@ void TestTraceWindow::onlyUnsavedWorkIsAskedAbout() {
     QVERIFY(closesWithoutAsking());
     w.setState(trefoilState(true), "Weave");
     QVERIFY(w.hasUnsavedWork());
-    w.undoStack()->undo();
+    undoStackOf(w)->undo();
     QVERIFY(closesWithoutAsking());
     TraceWindow opened;
     opened.setAskUser(&user);
     QVERIFY(opened.openTracing(dir.filePath("a.json")));
     QVERIFY(!opened.hasUnsavedWork());
-    opened.undoStack()->undo();  // back to the empty window
+    undoStackOf(opened)->undo();  // back to the empty window
     QVERIFY(!opened.hasUnsavedWork());
-    opened.undoStack()->redo();
+    undoStackOf(opened)->redo();
     opened.setState(trefoilState(true), "Weave");
     opened.show();
     QVERIFY(!opened.close());  // asked, and cancelled
@@ -438,11 +441,7 @@ void keepMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (previousHandler) previousHandler(type, context, text);
 }
 
-QPushButton* saveTracingButton(TraceWindow& w) {
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-        if (b->text().remove('&').startsWith("Save tracing")) return b;
-    return nullptr;
-}
+QPushButton* saveTracingButton(TraceWindow& w) { return cw::testing::child<QPushButton>(w, "saveTracingButton"); }
 
 // The distance from p to the nearest point of the rectangle (0 inside it).
 double distanceToRect(QPointF p, const QRectF& r) {
@@ -485,8 +484,8 @@ void TestTraceWindow::redoKeysAreNotAmbiguous() {
     QVERIFY(QTest::qWaitForWindowActive(&w));  // keys reach the window's shortcuts only when it is active
     w.setState(trefoilState(false), "Set");
     w.setState(trefoilState(true), "Weave");
-    QWidget* target = focus == "canvas" ? w.canvas() : focus == "window" ? static_cast<QWidget*>(&w)
-                                                                           : w.findChild<QLineEdit*>();
+    QWidget* target = focus == "canvas" ? canvasOf(w) : focus == "window" ? static_cast<QWidget*>(&w)
+                                                                           : cw::testing::child<QLineEdit>(w, "sequence");
     QVERIFY(target);
     target->setFocus();
     printed.clear();
@@ -543,7 +542,7 @@ void TestTraceWindow::savedNamesGetTheExtension() {
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.setState(trefoilState(true), "Set");
-    if (byKey) QTest::keyClick(w.canvas(), Qt::Key_S, Qt::ControlModifier);
+    if (byKey) QTest::keyClick(canvasOf(w), Qt::Key_S, Qt::ControlModifier);
     else saveTracingButton(w)->click();
     QCOMPARE(user.pathsAsked, 1);
     QStringList files;
@@ -587,31 +586,31 @@ void TestTraceWindow::crossingWithAPointOnItCanBeSet() {
     w.setState(s, "Point on the crossing");
     QVERIFY(w.traced().problems.empty());
     QCOMPARE(w.traced().crossings.size(), size_t{3});
-    const int count = w.undoStack()->count();
+    const int count = undoStackOf(w)->count();
     QCOMPARE(w.labels().size(), size_t{3});
     const QRectF label = w.labels()[0].rect;
     QVERIFY(w.labels()[0].clear);
 
     // Its number: first pass over, then second pass over, without a point added.
-    QTest::mouseClick(w.canvas(), Qt::LeftButton, {}, label.center().toPoint());
+    QTest::mouseClick(canvasOf(w), Qt::LeftButton, {}, label.center().toPoint());
     QCOMPARE(w.traced().crossings[0].weave, cw::tracing::Weave::FirstOver);
-    QTest::mouseClick(w.canvas(), Qt::LeftButton, {}, w.labels()[0].rect.center().toPoint());
+    QTest::mouseClick(canvasOf(w), Qt::LeftButton, {}, w.labels()[0].rect.center().toPoint());
     QCOMPARE(w.traced().crossings[0].weave, cw::tracing::Weave::SecondOver);
     QCOMPARE(w.state().points.size(), s.points.size());
-    QCOMPARE(w.undoStack()->count(), count + 2);
+    QCOMPARE(undoStackOf(w)->count(), count + 2);
     // The crossing itself, where it is nearer than the point.
     if (offset >= 1.5) {
         click(w, w.traced().crossings[0].at);
         QCOMPARE(w.traced().crossings[0].weave, cw::tracing::Weave::Unknown);
-        QCOMPARE(w.undoStack()->count(), count + 3);
+        QCOMPARE(undoStackOf(w)->count(), count + 3);
     }
     // The point: selected (no step of its own), then Delete removes it.
-    const int steps = w.undoStack()->count();
+    const int steps = undoStackOf(w)->count();
     click(w, {on.x + pointClick * dir.x, on.y + pointClick * dir.y});
-    QCOMPARE(w.undoStack()->count(), steps);
-    QTest::keyClick(w.canvas(), Qt::Key_Delete);
+    QCOMPARE(undoStackOf(w)->count(), steps);
+    QTest::keyClick(canvasOf(w), Qt::Key_Delete);
     QCOMPARE(w.state().points.size(), kTrefoil.size());
-    QCOMPARE(w.undoStack()->count(), steps + 1);
+    QCOMPARE(undoStackOf(w)->count(), steps + 1);
 }
 
 // At every zoom each crossing's number keeps off the string, the dots and
@@ -638,7 +637,7 @@ void TestTraceWindow::labelsKeepOffTheStringAtEveryZoom() {
     QVERIFY(std::abs(w.toScreen({1, 0}).x() - w.toScreen({0, 0}).x() - fitted * zoom) < 1e-9);
     const auto labels = w.labels();
     QCOMPARE(labels.size(), w.traced().crossings.size());
-    const QImage shown = w.canvas()->grab().toImage();
+    const QImage shown = canvasOf(w)->grab().toImage();
     const int n = static_cast<int>(s.points.size());
     for (size_t k = 0; k < labels.size(); ++k) {
         const auto& l = labels[k];
