@@ -1,6 +1,7 @@
 // The scenario driver on the real main window, created offscreen: texts go
 // into the widgets, buttons are clicked, samples are chosen as the user's
-// choice of an item does it, and the two boxes are answered from the queue.
+// choice of an item does it, and the two boxes are answered: the plain box
+// is reported, the OK/Cancel dialog answered from the queue.
 #include <deque>
 #include <memory>
 
@@ -8,10 +9,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "tools/scenario_driver.h"
+#include "ui/ask_user.h"
 #include "ui/main_window.h"
 #include "ui/memo_text.h"
 
@@ -38,23 +41,51 @@ T& control(const MainWindow& window, const char* name) {
     return *found;
 }
 
+// Plays the user for the window's boxes: the plain box goes to the events
+// with its text as the model gave it (lines joined by "\r\n"), the OK/Cancel
+// dialog is answered from the queue.
+class ScenarioUser final : public AskUser {
+public:
+    ScenarioUser(const Events& events, std::deque<int>& answers) : events_(events), answers_(answers) {}
+
+    const MainWindow* window = nullptr;  // the window whose Sequence display a dialog reports
+
+    int exec(QDialog& dialog) override {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (!box) return QDialog::Rejected;
+        QString text = box->text();
+        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        if (!box->button(QMessageBox::Cancel)) {
+            if (events_.box) events_.box(text.toStdString());
+            return QMessageBox::Ok;
+        }
+        int answer = kDialogOk;
+        if (!answers_.empty()) {
+            answer = answers_.front();
+            answers_.pop_front();
+        }
+        if (events_.dialog)
+            events_.dialog(box->windowTitle().toStdString(), text.toStdString(),
+                           window ? window->text(Control::SeqMemo) : std::string(), answer);
+        return answer == kDialogOk ? QMessageBox::Ok : QMessageBox::Cancel;
+    }
+    Unsaved unsavedWork(QWidget*, const QString&, const QString&) override { return Unsaved::Discard; }
+    QString openPath(QWidget*, const QString&, const QString&) override { return {}; }
+    QString savePath(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+private:
+    Events events_;
+    std::deque<int>& answers_;
+};
+
 class WindowDriver : public Driver {
 public:
-    explicit WindowDriver(const Events& events) : app_(makeApplication()), window_(std::make_unique<MainWindow>()) {
+    explicit WindowDriver(const Events& events)
+        : app_(makeApplication()), user_(events, answers_), window_(std::make_unique<MainWindow>()) {
+        user_.window = window_.get();
         // The verdict line is no part of what a scenario prints.
         window_->setVerdictEnabled(false);
-        window_->setMessageBoxHook([events](const std::string& text) {
-            if (events.box) events.box(text);
-        });
-        window_->setMessageDialogHook([this, events](const std::string& caption, const std::string& text) {
-            int answer = kDialogOk;
-            if (!answers_.empty()) {
-                answer = answers_.front();
-                answers_.pop_front();
-            }
-            if (events.dialog) events.dialog(caption, text, window_->text(Control::SeqMemo), answer);
-            return answer;
-        });
+        window_->setAskUser(&user_);
         window_->show();
     }
 
@@ -95,8 +126,9 @@ public:
 
 private:
     std::unique_ptr<QApplication> app_;  // declared first: outlives the window
-    std::unique_ptr<MainWindow> window_;
     std::deque<int> answers_;
+    ScenarioUser user_;  // outlives the window, which asks it
+    std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace

@@ -1,3 +1,6 @@
+// The main window itself: built from its form, its controls set up and wired
+// to TLOM01's handlers, the window model on the real controls, the hint line
+// and the trace-mode notice, and closing with the other windows.
 #include "ui/main_window.h"
 
 #include <algorithm>
@@ -8,43 +11,35 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QIcon>
 #include <QColor>
 #include <QComboBox>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QHelpEvent>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScreen>
 #include <QSignalBlocker>
+#include <QSizePolicy>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QToolTip>
 
 #include "core/analysis/analysis.h"
 #include "core/input_check.h"
 #include "core/input_cut.h"
-#include "core/plain_model.h"
 #include "ui/catalogue.h"
 #include "ui/collection_window.h"
-#include "ui/documentation.h"
 #include "ui/figure_link.h"
 #include "ui/input_memo.h"
 #include "ui/lookalikes_link.h"
 #include "ui/memo_text.h"
 #include "ui/stored_terms.h"
-#include "ui/suggest_dialog.h"
 #include "ui/suggest_runner.h"
 #include "ui/trace_window.h"
-#include "ui/unknown_marks.h"
 #include "ui/verdict_line.h"
 #include "ui_main_window.h"
 
@@ -81,18 +76,8 @@ const QString kReversibleGroupsTip = QStringLiteral(
 
 // The terms Check Input would store for `input`; empty when it refuses it.
 std::vector<int> checkedTerms(const std::string& input) {
-    PlainModel scratch;
-    scratch.setText(Control::Inputpanel, input);
-    auto st = std::make_unique<FigureState>();
-    Button1Click(*st, scratch);
-    return storedTerms(*st);
-}
-
-// The plain boxes show their text with "\n" line ends.
-QString boxText(const std::string& text) {
-    QString t = qs(text);
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return t;
+    CheckResult checked = checkInput(input);
+    return checked.ok() ? std::move(checked.terms) : std::vector<int>();
 }
 
 }  // namespace
@@ -114,6 +99,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
     connectEvents();
     setVerdictEnabled(true);
     run(&TLOM01::FormCreate, Effect::None);
+    // The form's layouts place the controls now, before the window is
+    // first shown, at the designed size.
+    layout()->activate();
 }
 
 MainWindow::~MainWindow() {
@@ -131,8 +119,6 @@ QSize MainWindow::openingSize(const QSize& available) {
 }
 
 void MainWindow::setUpControls() {
-    for (QWidget* c : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        designed_.emplace_back(c, c->geometry());
     move(19, 80);
     setMinimumSize(kMinimumSize);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -147,6 +133,11 @@ void MainWindow::setUpControls() {
     QPalette notice = ui_->TraceNotice->palette();
     notice.setColor(QPalette::WindowText, kAdviceColour);
     ui_->TraceNotice->setPalette(notice);
+    // Hidden, the notice keeps its room, so that the Sequence heading
+    // stays where it is.
+    QSizePolicy noticeRoom = ui_->TraceNotice->sizePolicy();
+    noticeRoom.setRetainSizeWhenHidden(true);
+    ui_->TraceNotice->setSizePolicy(noticeRoom);
 
     // The designed label and button widths hold their captions at 10 pixels.
     QFont base = font();
@@ -187,119 +178,6 @@ void MainWindow::setUpControls() {
     ui_->Samples->addItems(items);
     ui_->Samples->setCurrentIndex(-1);
     ui_->Samples->setEditText(QString());
-}
-
-void MainWindow::setUpToolTips() {
-    const std::pair<QWidget*, const char*> tips[] = {
-        {ui_->Inputpanel,
-         "The sequence: follow the string once round and type each crossing met, n when the string passes "
-         "over crossing n, -n when under, separated by spaces."},
-        {ui_->Button1, "Check the sequence typed in Input and store it (Alt+C)."},
-        {ui_->Samples, "Built-in sample figures: choosing one puts its sequence into Input."},
-        {ui_->Button6, "Empty Input and forget the stored figure (Alt+L)."},
-        {ui_->SeqMemo, "The stored sequence, as checked, changed or left by the analysis."},
-        {ui_->Button2, "Unravel the stored sequence with the three moves (Alt+A)."},
-        {ui_->SuggestButton,
-         "Search the weave changes after which the moves unravel the figure, and offer them for the "
-         "Weave Entry box (Alt+S)."},
-        {ui_->Button4, "Reverse over and under at the crossings typed in the Weave Entry box (Alt+W)."},
-        {ui_->Edit2,
-         "Crossings to reverse, separated by spaces; Enter presses Change weave of:. \"+\" alone switches "
-         "trace mode on (the analysis stops after every pass that moved a triangle), \"-\" alone switches it "
-         "off."},
-        {ui_->WeaveMemo, "The crossings whose weave was reversed since the last Check Input."},
-        {ui_->VerdictLine,
-         "What the stored figure is, proven from its sequence: an unknot, knotted (and which knot, up to 10 "
-         "crossings), or a sequence no figure in the plane has."},
-        {ui_->Bevel4, "The message line: red for prompts and problems, blue when the figure unravels."},
-        {ui_->FigureButton, "Open a drawing of the stored figure (Alt+F)."},
-        {ui_->TraceButton,
-         "Lay the string over a photograph or drawing of a figure and read its sequence from the tracing "
-         "(Alt+T)."},
-        {ui_->CollectionButton,
-         "Keep figures in a collection file (CSV), with their design and shape codes and verdicts (Alt+O)."},
-        {ui_->LookalikesButton,
-         "Every weave the stored figure's drawing can have at the crossings typed in the Weave Entry box (all "
-         "crossings when it is empty, at most 24), and which of them are unknots (Alt+K)."},
-        {ui_->Button5, "The notation in brief (Alt+H)."},
-        {ui_->Quit, "End the program (Alt+Q)."},
-    };
-    for (const auto& [control, tip] : tips) {
-        control->setToolTip(QString::fromUtf8(tip));
-        control->installEventFilter(this);
-    }
-    ui_->Label8->setToolTip(ui_->Bevel4->toolTip());
-    ui_->Label8->installEventFilter(this);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A tooltip opens below the pointer as usual, unless it would cover the
-    // message line: then it opens above the pointer.
-    if (event->type() == QEvent::ToolTip) {
-        auto* control = qobject_cast<QWidget*>(watched);
-        if (control && !control->toolTip().isEmpty()) {
-            const QPoint at = static_cast<QHelpEvent*>(event)->globalPos();
-            QToolTip::showText(at, control->toolTip(), control);
-            // Qt wraps a long tip as it sees fit, so its size is known only
-            // once it is shown: if it covers the message line, it moves to
-            // the side of the line the pointer is on (above, for the line
-            // itself).
-            const QRect message(ui_->Bevel4->mapToGlobal(QPoint(0, 0)), ui_->Bevel4->size());
-            for (QWidget* tip : QApplication::topLevelWidgets()) {
-                if (!tip->inherits("QTipLabel") || !tip->isVisible() || !tip->geometry().intersects(message))
-                    continue;
-                const int y = at.y() <= message.bottom() ? message.top() - tip->height() - 4 : message.bottom() + 4;
-                tip->move(tip->x(), y);
-            }
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeControls();
-}
-
-void MainWindow::placeControls() {
-    // Extra room beyond the designed size (negative when smaller): the
-    // memos, the verdict line and the message line's frame widen with it,
-    // the controls at the right edge move with that edge, and the two memos
-    // share the extra height, moving what stands below them down.
-    const int dw = width() - kDesignedSize.width();
-    const int dh = height() - kDesignedSize.height();
-    const int upper = dh >= 0 ? dh / 2 : -((-dh + 1) / 2);
-    const int lower = dh - upper;
-    const QList<QWidget*> widen = {ui_->Inputpanel, ui_->SeqMemo,  ui_->WeaveMemo,
-                                   ui_->VerdictLine, ui_->Bevel4, ui_->TraceNotice};
-    const QList<QWidget*> right = {ui_->Quit,         ui_->Button5,     ui_->FigureButton, ui_->TraceButton,
-                                   ui_->CollectionButton, ui_->Button6, ui_->Samples,      ui_->Label1};
-    QRect input, sequence;
-    for (const auto& [control, g] : designed_) {
-        if (control == ui_->Inputpanel) input = g;
-        if (control == ui_->SeqMemo) sequence = g;
-    }
-    for (const auto& [control, g] : designed_) {
-        QRect r = g;
-        if (widen.contains(control)) r.setWidth(g.width() + dw);
-        if (right.contains(control)) r.translate(dw, 0);
-        if (control == ui_->Label2) r.setWidth(std::max(g.width(), width() - 2 * g.x()));
-        if (control == ui_->Inputpanel) {
-            r.setHeight(g.height() + upper);
-        } else if (control == ui_->SeqMemo) {
-            r.translate(0, upper);
-            r.setHeight(g.height() + lower);
-        } else if (g.top() > sequence.bottom()) {
-            r.translate(0, dh);
-        } else if (g.top() > input.bottom()) {
-            r.translate(0, upper);
-        }
-        // The message line keeps the width of its text, within its frame.
-        if (control == ui_->Label8) r.setSize(control->size());
-        control->setGeometry(r);
-    }
-    ui_->Label8->setMaximumWidth(ui_->Bevel4->width() - 2 * (ui_->Label8->x() - ui_->Bevel4->x()));
 }
 
 void MainWindow::connectEvents() {
@@ -347,73 +225,6 @@ void MainWindow::connectEvents() {
         emit verdictShown(text);
     });
     if (!FigureLink::built()) ui_->FigureButton->hide();
-}
-
-// Opens `window` as a top-level window of its own, closed with the main one.
-static void bringUp(QWidget* window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-void MainWindow::openCollection() {
-    if (!collection_) {
-        collection_ = new CollectionWindow(this);
-        collection_->setObjectName(QStringLiteral("CollectionWindow"));
-        collection_->setWindowFlag(Qt::Window);
-        // "Add current figure" takes the stored sequence as the sequence
-        // display shows it, after any weave changes.
-        collection_->setCurrentSequenceSource([this] {
-            return lom_.state().CSlen > 0 ? QString::fromStdString(text(Control::SeqMemo)).trimmed() : QString();
-        });
-        connect(collection_, &CollectionWindow::loadSequence, this, &MainWindow::loadFromCollection);
-    }
-    bringUp(collection_);
-}
-
-void MainWindow::loadFromCollection(const QString& name, const QString& sequence) {
-    const std::string s = sequence.toStdString();
-    loadedName_ = name;
-    loadedInput_ = s;
-    run([this, &s] { lom_.LoadSequence(s); }, Effect::Changed);
-    showCutNotice();
-}
-
-void MainWindow::openTrace() {
-    if (!trace_) {
-        trace_ = new TraceWindow(this);
-        trace_->setObjectName(QStringLiteral("TraceWindow"));
-        trace_->setWindowFlag(Qt::Window);
-        connect(trace_, &TraceWindow::useSequence, this, &MainWindow::takeSequence);
-        connect(trace_, &TraceWindow::lookalikes, this, &MainWindow::openLookalikes);
-    }
-    bringUp(trace_);
-}
-
-void MainWindow::lookalikesOfStoredFigure() {
-    const UnknownMarks marks = MarkUnknownCrossings(lom_.state(), text(Control::Edit2));
-    if (!marks.problem.empty()) {
-        showInfoBox("Look-alikes", marks.problem);
-        return;
-    }
-    openLookalikes(QString::fromStdString(marks.sequence));
-}
-
-void MainWindow::openLookalikes(const QString& sequenceWithMarks) {
-    if (!lookalikes_->open(sequenceWithMarks))
-        showInfoBox("Look-alikes", "This build has no look-alikes: it was built without the drawing and the verdict.");
-}
-
-void MainWindow::takeSequence(const QString& sequence) {
-    // As if typed: the user then presses Check Input.
-    setText(Control::Inputpanel, sequence.toStdString());
-    raise();
-    activateWindow();
-}
-
-QString MainWindow::figureName() const {
-    if (lom_.state().LastInput == loadedInput_ && !loadedName_.isEmpty()) return loadedName_;
-    return ui_->Samples->currentText().section(QStringLiteral("  "), 0, 0).trimmed();
 }
 
 void MainWindow::run(void (TLOM01::*handler)(), Effect effect) {
@@ -534,7 +345,7 @@ void MainWindow::setText(Control c, const std::string& text) {
         case Control::WeaveMemo: ui_->WeaveMemo->setPlainText(toMemoDocument(text)); break;
         case Control::Label8:
             ui_->Label8->setText(qs(text));
-            ui_->Label8->adjustSize();
+            fitMessageLine();
             // The request for a weave change comes with what it means.
             ui_->Label8->setToolTip(text == kTryWeaveMessage ? kReversibleGroupsTip : ui_->Bevel4->toolTip());
             break;
@@ -546,6 +357,11 @@ void MainWindow::setText(Control c, const std::string& text) {
             break;
         }
     }
+}
+
+void MainWindow::fitMessageLine() {
+    // The line takes the width of its text at once, within its frame.
+    layout()->activate();
 }
 
 int MainWindow::label8Color() const {
@@ -569,14 +385,14 @@ void MainWindow::setLabel8Bold(bool bold) {
     QFont f = ui_->Label8->font();
     f.setBold(bold);
     ui_->Label8->setFont(f);
-    ui_->Label8->adjustSize();
+    fitMessageLine();
 }
 
 void MainWindow::setLabel8FontSize(int points) {
     QFont f = ui_->Label8->font();
     f.setPointSize(points);
     ui_->Label8->setFont(f);
-    ui_->Label8->adjustSize();
+    fitMessageLine();
 }
 
 int MainWindow::samplesItemIndex() const { return ui_->Samples->currentIndex(); }
@@ -586,81 +402,6 @@ int MainWindow::samplesItemCount() const { return ui_->Samples->count(); }
 std::string MainWindow::samplesItem(int index) const {
     if (index < 0 || index >= ui_->Samples->count()) return {};
     return ss(ui_->Samples->itemText(index));
-}
-
-std::unique_ptr<QMessageBox> MainWindow::createMessageBox(const QString& text) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("Help"), text, QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    return box;
-}
-
-std::unique_ptr<QMessageBox> MainWindow::createMessageDialog(const QString& caption, const QString& text) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, text,
-                                             QMessageBox::Ok | QMessageBox::Cancel, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setEscapeButton(QMessageBox::Cancel);
-    // Below the Sequence display, which shows what the box is about; above
-    // it, or else beside the window, where the screen ends too soon.
-    box->adjustSize();
-    constexpr int kGap = 12;
-    constexpr int kTitleBar = 32;  // the frame's height above the box, at most
-    const QRect sequence(ui_->SeqMemo->mapToGlobal(QPoint(0, 0)), ui_->SeqMemo->size());
-    const QRect room = screen() ? screen()->availableGeometry() : QRect(sequence.topLeft(), QSize(1 << 16, 1 << 16));
-    const int height = box->height() + kTitleBar;
-    const int x = std::clamp(sequence.center().x() - box->width() / 2, room.left(),
-                             std::max(room.left(), room.right() - box->width()));
-    QPoint at(x, sequence.bottom() + kGap);
-    if (at.y() + height > room.bottom()) at.setY(sequence.top() - kGap - height);
-    if (at.y() < room.top()) {
-        const QRect window = frameGeometry();
-        at = {window.right() + kGap, window.top()};
-        if (at.x() + box->width() > room.right()) at.setX(window.left() - kGap - box->width());
-    }
-    box->move(at);
-    return box;
-}
-
-std::unique_ptr<QMessageBox> MainWindow::createHelpBox(const QString& text) {
-    auto box = createMessageBox(text);
-    QPushButton* guide = box->addButton(QStringLiteral("Open documentation"), QMessageBox::ActionRole);
-    guide->setObjectName(QStringLiteral("OpenDocumentation"));
-    // The box stays open while the guide opens; the box closes with OK.
-    guide->disconnect();
-    connect(guide, &QPushButton::clicked, this, &MainWindow::openDocumentation);
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setEscapeButton(QMessageBox::Ok);
-    return box;
-}
-
-void MainWindow::openDocumentation() {
-    QString problem;
-    if (!openGuide(&problem)) showInfoBox("Help", problem.toStdString());
-}
-
-void MainWindow::showMessageBox(const std::string& text) {
-    if (boxHook_) {
-        boxHook_(text);
-        return;
-    }
-    // The Help box offers the guide itself.
-    (helpShown_ ? createHelpBox(boxText(text)) : createMessageBox(boxText(text)))->exec();
-}
-
-int MainWindow::messageDialog(const std::string& caption, const std::string& text) {
-    if (dialogHook_) return dialogHook_(caption, text);
-    const int pressed = createMessageDialog(qs(caption), boxText(text))->exec();
-    return pressed == QMessageBox::Ok ? kDialogOk : kDialogCancel;
-}
-
-void MainWindow::showInfoBox(const std::string& caption, const std::string& text) {
-    if (infoHook_) {
-        infoHook_(caption, text);
-        return;
-    }
-    auto box = createMessageBox(boxText(text));
-    box->setWindowTitle(QString::fromStdString(caption));
-    box->exec();
 }
 
 void MainWindow::closeWindow() { close(); }
@@ -688,42 +429,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::tracePaused() {
     figure_->refresh();
     emit figureChanged();
-}
-
-// The weave-change search.
-
-bool MainWindow::suggestRunning() const { return suggest_->running(); }
-
-void MainWindow::startSuggest() {
-    if (suggest_->running()) return;
-    SuggestOptions options = suggestOptions_;
-    // Where the verdict helper is there, single reversals that give an
-    // unknot the moves cannot finish are listed too.
-    if (VerdictLine::UnknotProof proof = verdict_->unknotProof()) options.provenUnknot = std::move(proof);
-    ui_->SuggestButton->setEnabled(false);
-    suggest_->start(lom_.state(), std::move(options));
-}
-
-void MainWindow::finishSuggest(const SuggestResult& result, const std::vector<int>& searchedTerms) {
-    ui_->SuggestButton->setEnabled(true);
-    if (storedTerms(lom_.state()) != searchedTerms) {
-        showInfoBox("Suggest", "The sequence changed while the search ran: press Suggest again.");
-        emit suggestFinished();
-        return;
-    }
-    std::string entry;
-    if (suggestHook_) {
-        entry = suggestHook_(result);
-    } else {
-        SuggestDialog dialog(result, this);
-        if (dialog.exec() == QDialog::Accepted) entry = dialog.chosenEntry();
-    }
-    if (!entry.empty()) {
-        setText(Control::Edit2, entry);
-        // Enter then changes the weave.
-        ui_->Edit2->setFocus(Qt::OtherFocusReason);
-    }
-    emit suggestFinished();
 }
 
 // The verdict line.

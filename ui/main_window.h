@@ -1,10 +1,16 @@
-// The real main window: the controls of the form main_window.ui, bound to the
-// window model so that TLOM01's handlers read and write them, and the links
-// to what follows the stored figure (the verdict line, the Figure window)
-// and to the other windows.
+// The real main window: the controls of the form main_window.ui (laid out by
+// the form's layouts), bound to the window model so that TLOM01's handlers
+// read and write them, and the links to what follows the stored figure (the
+// verdict line, the Figure window) and to the other windows.
+//
+// One job a file: main_window.cpp builds the window, wires the controls and
+// binds the window model; main_tips.cpp holds the tooltips, main_boxes.cpp
+// the boxes and dialogs, main_suggest.cpp the weave-change search and
+// main_links.cpp the other windows.
 //
 // Tests reach the controls by the object names the form gives them
-// (findChild), and wait for what the window tells through its signals.
+// (findChild), answer the boxes through setAskUser, and wait for what the
+// window tells through its signals.
 #pragma once
 
 #include <functional>
@@ -13,7 +19,6 @@
 #include <vector>
 
 #include <QPointer>
-#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -24,7 +29,6 @@
 
 class QCloseEvent;
 class QMessageBox;
-class QResizeEvent;
 
 namespace Ui {
 class LOM01;
@@ -32,8 +36,10 @@ class LOM01;
 
 namespace cw {
 
+class AskUser;
 class SuggestRunner;
 class CollectionWindow;
+class TipPlacer;
 class TraceWindow;
 class VerdictLine;
 class FigureLink;
@@ -43,19 +49,6 @@ class MainWindow : public QWidget, public WindowModel {
     Q_OBJECT
 
 public:
-    // Answers the plain message box instead of a modal box.
-    using MessageBoxHook = std::function<void(const std::string& text)>;
-    // Answers the OK/Cancel dialog instead of a modal box; returns kDialogOk
-    // or kDialogCancel.
-    using MessageDialogHook = std::function<int(const std::string& caption, const std::string& text)>;
-    // Takes the outcome of the weave-change search instead of the modal
-    // result box; returns the entry to put into the weave entry box (empty:
-    // none).
-    using SuggestHook = std::function<std::string(const SuggestResult& result)>;
-    // Answers a captioned information box of the window's own (not one of
-    // the handlers') instead of a modal box.
-    using InfoBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
-
     // The designed size, and the smallest size at which every control still
     // shows; the window can be made larger, and its memos, verdict line and
     // message line grow with it.
@@ -87,12 +80,12 @@ public:
     void closeWindow() override;
     void tracePaused() override;
 
-    // With a hook set, the box or dialog goes to the hook; without, a real
-    // modal box opens.
-    void setMessageBoxHook(MessageBoxHook hook) { boxHook_ = std::move(hook); }
-    void setMessageDialogHook(MessageDialogHook hook) { dialogHook_ = std::move(hook); }
-    void setSuggestHook(SuggestHook hook) { suggestHook_ = std::move(hook); }
-    void setInfoBoxHook(InfoBoxHook hook) { infoHook_ = std::move(hook); }
+    // Who is shown every box and dialog of this window (the plain box, the
+    // trace pause, the Suggest result, the window's own information boxes)
+    // and the questions of the windows it opens; null: the real boxes and
+    // dialogs. The window does not own it; it must outlive the window or be
+    // replaced first. Windows already open are told too.
+    void setAskUser(AskUser* ask);
 
     // The weave-change search runs beside the window; these say whether one
     // runs and let tests shorten its time budget.
@@ -107,10 +100,13 @@ public:
     void setVerdictHelper(const std::string& path);
 
     // The boxes exactly as they are shown, so that tests can look at them.
+    // The plain box: `text` with an OK button, captioned "Help".
     std::unique_ptr<QMessageBox> createMessageBox(const QString& text);
     // The Help box: the plain box with an "Open documentation" button that
     // opens the user's guide, or says where it was looked for.
     std::unique_ptr<QMessageBox> createHelpBox(const QString& text);
+    // Opens the user's guide; where it cannot, an information box says where
+    // it was looked for.
     void openDocumentation();
     // The OK/Cancel dialog (the trace pause) opens below the Sequence display
     // it speaks of, or above it or beside the window where the screen has no
@@ -135,8 +131,6 @@ signals:
     void suggestFinished();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Quit, the close box and the window manager's close: each open window
     // with unsaved work asks first (Cancel in any keeps every window as it
     // was); then every other window closes with this one and the program
@@ -152,14 +146,14 @@ private:
         Analysed,  // Analyse Sequence
     };
 
+    // The settings the form cannot hold: sizes, fonts, colours, the list.
     void setUpControls();
+    // Gives every control its tooltip, kept off the message line.
     void setUpToolTips();
     void connectEvents();
     // Runs one handler; nothing it throws gets past the event loop.
     void run(void (TLOM01::*handler)(), Effect effect);
     void run(const std::function<void()>& action, Effect effect);
-    // Places the controls for the window's present size.
-    void placeControls();
     // The hint under the message line, after a Check Input or a load: what
     // was left unread, and for a refused text what to do about it; else
     // which figure Input holds (loadedFigureNote), else how to start.
@@ -172,8 +166,16 @@ private:
     // Tells the verdict line whether Input still holds the figure it speaks
     // of: the text last checked, or one that checks to the same terms.
     void followInput();
+    // Sizes the message line to its text and font now, not at the next
+    // layout pass.
+    void fitMessageLine();
     // Puts `text` into Input as one edit that Ctrl+Z takes back.
     void replaceInput(const QString& text);
+    // Who answers the boxes: the object set by setAskUser, else the real
+    // boxes.
+    AskUser& ask() const;
+    // A box of the window's own (not one of the handlers'): `text` under
+    // `caption`, with an OK button.
     void showInfoBox(const std::string& caption, const std::string& text);
 
     // Weave-change search: start it on a copy of the state, and take its
@@ -200,16 +202,11 @@ private:
 
     std::unique_ptr<Ui::LOM01> ui_;
     TLOM01 lom_;
-    MessageBoxHook boxHook_;
-    MessageDialogHook dialogHook_;
-    SuggestHook suggestHook_;
-    InfoBoxHook infoHook_;
+    AskUser* ask_ = nullptr;
 
     SuggestOptions suggestOptions_;
     SuggestRunner* suggest_ = nullptr;
-
-    // Where each control of the form was designed to be.
-    std::vector<std::pair<QWidget*, QRect>> designed_;
+    TipPlacer* tips_ = nullptr;
 
     std::unique_ptr<VerdictLine> verdict_;
     std::unique_ptr<FigureLink> figure_;

@@ -1,3 +1,5 @@
+// The Suggest box: the outcome of the weave-change search, and the set the
+// user picks from it.
 #include "ui/suggest_dialog.h"
 
 #include <QDialogButtonBox>
@@ -23,7 +25,7 @@ QListWidget* listOf(const std::vector<std::vector<int>>& sets, QWidget* parent) 
 
 }  // namespace
 
-SuggestDialog::SuggestDialog(const SuggestResult& result, QWidget* parent) : QDialog(parent) {
+SuggestDialog::SuggestDialog(const SuggestResult& result, QWidget* parent) : QDialog(parent), result_(result) {
     setWindowTitle(QStringLiteral("Suggested weave changes"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
@@ -73,6 +75,20 @@ SuggestDialog::SuggestDialog(const SuggestResult& result, QWidget* parent) : QDi
 void SuggestDialog::done(int result) {
     settings().setValue(QLatin1String(kGeometryKey), saveGeometry());
     QDialog::done(result);
+}
+
+bool SuggestDialog::choose(const std::string& entry) {
+    const QString text = QString::fromStdString(entry);
+    for (QListWidget* list : {working_, unknots_}) {
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        if (found.isEmpty()) continue;
+        QListWidget* other = list == working_ ? unknots_ : working_;
+        other->clearSelection();
+        list->setCurrentItem(found.first());
+        found.first()->setSelected(true);
+        return true;
+    }
+    return false;
 }
 
 std::string SuggestDialog::chosenEntry() const {

@@ -7,6 +7,7 @@
 #include "tests/drawing/figures.h"
 #include "ui/catalogue.h"
 #include "ui/figure_window.h"
+#include "tests/ui/answer_user.h"
 #include "tests/ui/find_child.h"
 #include "ui/main_window.h"
 
@@ -576,7 +577,9 @@ private slots:
         child<QPushButton>(w, "Button4")->click();
         QVERIFY(fig->movedTerms().empty());  // on, but nothing has moved yet
         int pauses = 0;
-        w.setMessageDialogHook([&](const std::string&, const std::string&) {
+        cw::testing::AnswerUser user;
+        w.setAskUser(&user);
+        user.onDialog = [&](QDialog&) {
             ++pauses;
             const auto& st = w.lom().state();
             const std::vector<int> now(st.Terms.begin(), st.Terms.begin() + st.CSlen);
@@ -608,8 +611,8 @@ private slots:
                     }
                 }();
             }
-            return cw::kDialogOk;
-        });
+            return int(QMessageBox::Ok);
+        };
         QSignalSpy changed(&w, &cw::MainWindow::figureChanged);
         child<QPushButton>(w, "Button2")->click();
         QCOMPARE(pauses, 1);

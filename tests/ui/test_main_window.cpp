@@ -52,24 +52,50 @@ struct Dialog {
     std::string caption, text, seqMemo;
 };
 
+// The model's text of a plain box: its lines joined by "\r\n" again.
+std::string modelText(const QMessageBox& box) {
+    QString text = box.text();
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text.toStdString();
+}
+
 // A shown window whose boxes are answered by the test.
 struct Fixture {
+    cw::testing::AnswerUser user;  // declared first: outlives the window
     std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>();
-    std::vector<std::string> boxes;
+    std::vector<std::string> boxes;  // a plain box's text; "caption: text" for the window's own boxes
     std::vector<Dialog> dialogs;
     std::vector<int> answers;  // consumed in order; OK when none is left
+    // Picks the entry to use from the Suggest box (empty: closes it).
+    std::function<std::string(const cw::SuggestResult&)> suggest;
 
     Fixture() {
-        w->setMessageBoxHook([this](const std::string& t) { boxes.push_back(t); });
-        w->setInfoBoxHook([this](const std::string& c, const std::string& t) { boxes.push_back(c + ": " + t); });
-        w->setMessageDialogHook([this](const std::string& c, const std::string& t) {
-            dialogs.push_back({c, t, w->text(Control::SeqMemo)});
-            if (answers.empty()) return cw::kDialogOk;
-            const int a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        });
+        user.onDialog = [this](QDialog& d) { return answer(d); };
+        w->setAskUser(&user);
         w->show();
+    }
+
+    int answer(QDialog& d) {
+        if (auto* s = qobject_cast<cw::SuggestDialog*>(&d)) {
+            const std::string entry = suggest ? suggest(s->result()) : std::string();
+            if (entry.empty()) return QDialog::Rejected;
+            if (!s->choose(entry)) qWarning("the Suggest box does not list %s", entry.c_str());
+            return QDialog::Accepted;
+        }
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        if (!box) return QDialog::Rejected;
+        if (box->button(QMessageBox::Cancel)) {  // the trace pause
+            dialogs.push_back({box->windowTitle().toStdString(), modelText(*box), w->text(Control::SeqMemo)});
+            int a = cw::kDialogOk;
+            if (!answers.empty()) {
+                a = answers.front();
+                answers.erase(answers.begin());
+            }
+            return a == cw::kDialogOk ? QMessageBox::Ok : QMessageBox::Cancel;
+        }
+        const std::string caption = box->windowTitle().toStdString();
+        boxes.push_back(caption == "Help" ? modelText(*box) : caption + ": " + modelText(*box));
+        return QMessageBox::Ok;
     }
 
     void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
@@ -417,7 +443,7 @@ void MainWindowTest::windowTellsWhatHappened() {
     QFETCH(int, suggested);
     Fixture f;
     f.w->setVerdictEnabled(false);
-    f.w->setSuggestHook([](const cw::SuggestResult&) { return std::string(); });
+    f.suggest = [](const cw::SuggestResult&) { return std::string(); };
     // A figure of three Move 3 passes in trace mode (kTraceSample pauses
     // twice), or the trefoil.
     f.type(Control::Inputpanel, entry == "+" ? kTraceSample : "1 -2 3 -1 2 -3");
@@ -698,16 +724,13 @@ void MainWindowTest::quitAsksAboutUnsavedWork() {
     };
     const QString collectionFile = dir.filePath(QStringLiteral("kept.csv"));
     const QString tracingFile = dir.filePath(QStringLiteral("kept.json"));
-    collectionWindow->askSave = [&](const QString&) {
-        user.asked << QStringLiteral("Collection");
-        const QChar a = next();
-        return int(a == u's' ? QMessageBox::Save : a == u'd' ? QMessageBox::Discard : QMessageBox::Cancel);
-    };
-    collectionWindow->askSavePath = [&] { return collectionFile; };
     struct Relay : cw::AskUser {
         cw::testing::AnswerUser& user;
         std::function<QChar()> next;
-        Relay(cw::testing::AnswerUser& u, std::function<QChar()> n) : user(u), next(std::move(n)) {}
+        const QWidget* collection;
+        QString collectionFile, tracingFile;
+        Relay(cw::testing::AnswerUser& u, std::function<QChar()> n, const QWidget* c, QString cf, QString tf)
+            : user(u), next(std::move(n)), collection(c), collectionFile(std::move(cf)), tracingFile(std::move(tf)) {}
         Unsaved unsavedWork(QWidget* over, const QString& caption, const QString& text) override {
             const QChar a = next();
             user.answers = {a == u's' ? Unsaved::Save : a == u'd' ? Unsaved::Discard : Unsaved::Cancel};
@@ -716,11 +739,12 @@ void MainWindowTest::quitAsksAboutUnsavedWork() {
         int exec(QDialog& dialog) override { return user.exec(dialog); }
         QString openPath(QWidget* over, const QString& c, const QString& f) override { return user.openPath(over, c, f); }
         QString savePath(QWidget* over, const QString& c, const QString& s, const QString& f) override {
+            user.saveTo = over == collection ? collectionFile : tracingFile;
             return user.savePath(over, c, s, f);
         }
-    } relay(user, next);
-    user.saveTo = tracingFile;
-    traceWindow->setAskUser(&relay);
+    } relay(user, next, collectionWindow, collectionFile, tracingFile);
+    // The main window passes its user on to the windows it opened.
+    f.w->setAskUser(&relay);
 
     if (collection) collectionWindow->addFigure(QStringLiteral("Trefoil"), QStringLiteral("1 -2 3 -1 2 -3"));
     cw::TraceWindow::State tracing;
@@ -788,10 +812,10 @@ void MainWindowTest::suggestPutsTheChoiceIntoTheWeaveEntry() {
     Fixture f;
     f.w->setVerdictEnabled(false);
     std::vector<cw::SuggestResult> seen;
-    f.w->setSuggestHook([&](const cw::SuggestResult& r) {
+    f.suggest = [&](const cw::SuggestResult& r) {
         seen.push_back(r);
         return r.sets.empty() ? std::string() : cw::WeaveEntryText(r.sets[1]);
-    });
+    };
     f.choose(0);
     f.click("Button1");
     const std::vector<int> before(f.st().Terms.begin(), f.st().Terms.begin() + f.st().CSlen);
@@ -827,10 +851,10 @@ void MainWindowTest::suggestOnASequenceChangedMeanwhile() {
     Fixture f;
     f.w->setVerdictEnabled(false);
     int shown = 0;
-    f.w->setSuggestHook([&](const cw::SuggestResult&) {
+    f.suggest = [&](const cw::SuggestResult&) {
         ++shown;
         return std::string("1");
-    });
+    };
     QSignalSpy finished(f.w.get(), &MainWindow::suggestFinished);
     f.choose(1);
     f.click("Button1");
@@ -966,6 +990,15 @@ void MainWindowTest::suggestDialogLists() {
     QTest::mouseClick(unknots->viewport(), Qt::LeftButton, {}, unknots->visualItemRect(unknots->item(0)).center());
     QCOMPARE(d.chosenEntry(), std::string("5"));
     QVERIFY(d.useButton()->isEnabled());
+    // What the window's user is shown, and a choice made as a click makes it.
+    QVERIFY(d.result().sets == r.sets && d.result().unknotSets == r.unknotSets);
+    const std::pair<const char*, const char*> choices[] = {
+        {"4 7", "4 7"}, {"5", "5"}, {"3 9", "3 9"}, {"7 4", "3 9"}, {"", "3 9"}, {"3", "3 9"},
+    };
+    for (const auto& [entry, chosen] : choices) {
+        QCOMPARE(d.choose(entry), std::string(entry) == chosen);
+        QCOMPARE(d.chosenEntry(), std::string(chosen));
+    }
 
     cw::SuggestResult none;
     none.outcome = cw::SuggestResult::Outcome::NoneFound;
@@ -1008,10 +1041,10 @@ void MainWindowTest::suggestForEverySample() {
     Fixture f;
     f.w->setVerdictEnabled(false);
     std::vector<cw::SuggestResult> seen;
-    f.w->setSuggestHook([&](const cw::SuggestResult& r) {
+    f.suggest = [&](const cw::SuggestResult& r) {
         seen.push_back(r);
         return std::string();
-    });
+    };
     for (int item = 0; item < 13; ++item) {
         if (item == 4) continue;
         f.choose(item);
@@ -1134,7 +1167,7 @@ void MainWindowTest::traceModeShowsAndItsPauseLeavesTheSequenceInSight() {
 
     // The real box: it has its caption and error symbol, and covers no part
     // of the Sequence display, which shows the paused pass.
-    f.w->setMessageDialogHook({});
+    f.w->setAskUser(nullptr);
     auto* sequence = child<QPlainTextEdit>(*f.w, "SeqMemo");
     QRect seen, covered;
     QString caption;
@@ -1293,7 +1326,7 @@ void MainWindowTest::escapeClosesEveryBox() {
 void MainWindowTest::suggestedEntryTakesEnter() {
     Fixture f;
     f.w->setVerdictEnabled(false);
-    f.w->setSuggestHook([](const cw::SuggestResult& r) { return cw::WeaveEntryText(r.sets.at(0)); });
+    f.suggest = [](const cw::SuggestResult& r) { return cw::WeaveEntryText(r.sets.at(0)); };
     f.choose(0);
     f.click("Button1");
     child<QPushButton>(*f.w, "SuggestButton")->setFocus();

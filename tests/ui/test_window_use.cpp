@@ -3,6 +3,7 @@
 // Enter in the weave entry, resizing, the hint line, tooltips, the icon and
 // the remembered place of the Suggest box.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +29,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "tests/ui/answer_user.h"
 #include "tests/ui/find_child.h"
 #include "core/plain_model.h"
 #include "ui/catalogue.h"
@@ -50,16 +53,36 @@ const std::string kUnravels = "UNRAVELS (with any weave changes applied) TO AN O
 
 // A shown window whose boxes are recorded instead of opened.
 struct Fixture {
+    cw::testing::AnswerUser user;  // declared first: outlives the window
     std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>();
-    std::vector<std::string> boxes;
-    std::vector<std::pair<std::string, std::string>> infoBoxes;
+    std::vector<std::string> boxes;  // the plain box's texts, lines joined by "\r\n"
+    std::vector<std::pair<std::string, std::string>> infoBoxes;  // the window's own: caption, text
+    // Takes the outcome shown in the Suggest box and picks the entry to use
+    // (empty: closes the box).
+    std::function<std::string(const cw::SuggestResult&)> suggest;
 
     explicit Fixture(bool verdict = false) {
-        w->setMessageBoxHook([this](const std::string& t) { boxes.push_back(t); });
-        w->setInfoBoxHook([this](const std::string& c, const std::string& t) { infoBoxes.emplace_back(c, t); });
+        user.onDialog = [this](QDialog& d) { return answer(d); };
+        w->setAskUser(&user);
         if (!verdict) w->setVerdictEnabled(false);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+    int answer(QDialog& d) {
+        if (auto* s = qobject_cast<cw::SuggestDialog*>(&d)) {
+            const std::string entry = suggest ? suggest(s->result()) : std::string();
+            if (entry.empty() || !s->choose(entry)) return QDialog::Rejected;
+            return QDialog::Accepted;
+        }
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        if (!box) return QDialog::Rejected;
+        QString text = box->text();
+        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        if (box->windowTitle() == QStringLiteral("Help"))
+            boxes.push_back(text.toStdString());
+        else
+            infoBoxes.emplace_back(box->windowTitle().toStdString(), text.toStdString());
+        return QMessageBox::Ok;
     }
     void type(const std::string& text) { w->setText(Control::Inputpanel, text); }
     void load(int item) {
@@ -136,7 +159,7 @@ void WindowUseTest::progressBoxNeverOutlivesTheSearch() {
         Fixture f;
         bool sawProgress = false;
         int results = 0;
-        f.w->setSuggestHook([&](const cw::SuggestResult&) {
+        f.suggest = [&](const cw::SuggestResult&) {
             ++results;
             QEventLoop loop;
             QTimer poll;
@@ -145,7 +168,7 @@ void WindowUseTest::progressBoxNeverOutlivesTheSearch() {
             QTimer::singleShot(1500, &loop, &QEventLoop::quit);
             loop.exec();
             return std::string();
-        });
+        };
         if (stored) {
             f.load(0);
             f.click("Button1");
@@ -168,12 +191,12 @@ void WindowUseTest::progressBoxShowsSoonOnALongSearch() {
     slow.budget = std::chrono::milliseconds(3000);
     f.w->setSuggestOptions(slow);
     int results = 0;
-    f.w->setSuggestHook([&](const cw::SuggestResult&) {
+    f.suggest = [&](const cw::SuggestResult&) {
         ++results;
         // The progress box is gone before the result is shown.
         if (anyVisible(progressBoxes(*f.w))) results = -100;
         return std::string();
-    });
+    };
     f.type(trefoilChain(30));
     f.click("Button1");
     QCOMPARE(f.t(Control::Label8), std::string());
@@ -197,7 +220,7 @@ void WindowUseTest::progressBoxShowsSoonOnALongSearch() {
 
 void WindowUseTest::changedSequenceBoxHasItsOwnCaption() {
     Fixture f;
-    f.w->setSuggestHook([](const cw::SuggestResult&) { return std::string(); });
+    f.suggest = [](const cw::SuggestResult&) { return std::string(); };
     QSignalSpy finished(f.w.get(), &MainWindow::suggestFinished);
     f.load(1);
     f.click("Button1");
@@ -544,7 +567,13 @@ void WindowUseTest::otherWindowsFeedTheMainWindow() {
     // "Add current figure" takes the stored sequence after a weave change.
     child<QLineEdit>(*f.w, "Edit2")->setText(QStringLiteral("2"));
     f.click("Button4");
-    collection->askName = [] { return QStringLiteral("Reversed"); };
+    collection->setAskUser(&f.user);
+    f.user.onDialog = [answer = f.user.onDialog](QDialog& d) {
+        auto* name = qobject_cast<QInputDialog*>(&d);
+        if (!name) return answer(d);
+        name->setTextValue(QStringLiteral("Reversed"));
+        return int(QDialog::Accepted);
+    };
     QPushButton* add = nullptr;
     for (QPushButton* b : collection->findChildren<QPushButton*>())
         if (b->text().remove(u'&').startsWith(QStringLiteral("Add current"))) add = b;
@@ -553,7 +582,7 @@ void WindowUseTest::otherWindowsFeedTheMainWindow() {
     QCOMPARE(collection->rowCount(), 1);
     QCOMPARE(collection->field(0, QStringLiteral("name")), QStringLiteral("Reversed"));
     QCOMPARE(collection->field(0, QStringLiteral("sequence")), QStringLiteral("1 2 3 -1 -2 -3"));
-    collection->askSave = [](const QString&) { return int(QMessageBox::Discard); };
+    f.user.answers = {cw::AskUser::Unsaved::Discard};
 
     // The Trace window's sequence goes into Input as if typed.
     f.click("TraceButton");
