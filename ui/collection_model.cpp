@@ -102,7 +102,6 @@ void CollectionModel::deleteRows(QList<int> rows) {
 
 void CollectionModel::setAnalysis(int row, CollectionAnalysis a) {
     Row& r = rows_[static_cast<std::size_t>(row)];
-    if (a.accepted && a.unravels) r.verdict = QStringLiteral("unknot");  // the moves prove it
     r.analysis = std::move(a);
 }
 

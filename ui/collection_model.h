@@ -24,7 +24,8 @@ struct CollectionAnalysis {
     bool unravels = false;
     QString design;
     QString shape;
-    QString remaining;  // what the moves leave (the verdict is asked of it)
+    std::vector<int> terms;           // the checked terms
+    std::vector<int> remainingTerms;  // what the moves leave (empty when it unravels)
 };
 
 class CollectionModel : public QAbstractTableModel {
@@ -58,8 +59,9 @@ public:
     // repeats); nothing when the list is empty.
     void deleteRows(QList<int> rows);
 
-    // What the background work found for source row `row`; analysisChanged
-    // then tells the views about rows first..last.
+    // What the background work found for source row `row` (and its verdict,
+    // when the analysis settled it); analysisChanged then tells the views
+    // about rows first..last.
     void setAnalysis(int row, CollectionAnalysis a);
     void analysisChanged(int first, int last);
     void setVerdict(int row, const QString& verdict);

@@ -4,10 +4,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +18,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTimer>
@@ -34,8 +33,10 @@
 #include <optional>
 
 #include "core/csv.h"
+#include "ui/ask_user.h"
 #include "ui/catalogue.h"
 #include "ui/collection_model.h"
+#include "ui/collection_verdicts.h"
 #include "ui/figure_record.h"
 #include "ui/safe_save.h"
 
@@ -50,49 +51,25 @@ CollectionWindow::CollectionWindow(QWidget* parent, QSettings* settings) : QWidg
         ownSettings_ = std::make_unique<QSettings>(QStringLiteral("Cradlewise"), QStringLiteral("Cradlewise"));
         settings_ = ownSettings_.get();
     }
-    // The verdicts' program: beside this one, or in the build tree.
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {dir + QStringLiteral("/cradlewise-cli"), dir + QStringLiteral("/../tools/cli/cradlewise-cli")}) {
-        if (QFileInfo(candidate).isExecutable()) {
-            verdictProgram_ = QFileInfo(candidate).canonicalFilePath();
-            break;
-        }
-    }
-    askSave = [this](const QString& text) {
-        return QMessageBox::question(this, QStringLiteral("Collection"), text,
-                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    };
-    warn = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Collection"), text); };
-    askName = [this]() {
-        const auto box = createNameDialog();
-        return box->exec() == QDialog::Accepted ? box->textValue() : QString();
-    };
-    askOpenPath = [this]() {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open collection"), {},
-                                            QStringLiteral("Collections (*.csv);;All files (*)"));
-    };
-    askSavePath = [this]() {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save collection"), fileName_,
-                                                    QStringLiteral("Collections (*.csv)"));
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-        return path;
-    };
     buildUi();
     newCollection();
 }
 
 CollectionWindow::~CollectionWindow() {
     ++generation_;  // results of batches still running are dropped
-    if (verdictProcess_) {
-        verdictProcess_->disconnect(this);
-        verdictProcess_->kill();
-        verdictProcess_->waitForFinished(2000);
-    }
+    // The helpers end (and are waited for) before the window goes.
+    delete verdicts_;
+    verdicts_ = nullptr;
     // Batches still running hold no pointer to this window: their watchers
     // go with it and their results are dropped.
 }
 
 void CollectionWindow::buildUi() {
+    verdicts_ = new CollectionVerdicts(this);
+    connect(verdicts_, &CollectionVerdicts::verdictReady, this, [this](quint64 id, int hint, const QString& text) {
+        if (const int row = model_->find(id, hint); row >= 0) model_->setVerdict(row, text);
+    });
+    connect(verdicts_, &CollectionVerdicts::finished, this, &CollectionWindow::verdictDone);
     undo_ = new QUndoStack(this);
     model_ = new CollectionModel(*undo_, this);
     proxy_ = new QSortFilterProxyModel(this);
@@ -275,18 +252,21 @@ void CollectionWindow::buildUi() {
 
 QSettings& CollectionWindow::settings() { return *settings_; }
 
+AskUser& CollectionWindow::ask() const { return ask_ ? *ask_ : AskUser::dialogs(); }
+
 void CollectionWindow::setCurrentSequenceSource(std::function<QString()> source) {
     currentSequence_ = std::move(source);
     addButton_->setVisible(static_cast<bool>(currentSequence_));
 }
 
-void CollectionWindow::setVerdictProgram(const QString& path) { verdictProgram_ = path; }
-
 void CollectionWindow::showMessage(const QString& text, bool problem) {
     lastMessage_ = text;
     status_->setStyleSheet(problem ? QStringLiteral("color: red") : QString());
     status_->setText(text);
-    if (problem && warn) warn(text);
+    if (problem) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Collection"), text, QMessageBox::Ok, this);
+        ask().exec(box);
+    }
 }
 
 void CollectionWindow::setModified(bool modified) {
@@ -306,7 +286,7 @@ void CollectionWindow::newCollection() {
     ++generation_;
     pendingBatches_ = 0;
     analysisQueued_ = false;
-    if (verdictProcess_) verdictProcess_->kill();
+    stopVerdicts();
     model_->reset({"name", "sequence"}, 0, 1, {});
     undo_->clear();
     fileName_.clear();
@@ -348,7 +328,7 @@ bool CollectionWindow::openFile(const QString& path) {
     }
     ++generation_;
     pendingBatches_ = 0;
-    if (verdictProcess_) verdictProcess_->kill();
+    stopVerdicts();
     std::vector<CollectionModel::Row> rows(table->rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) rows[r].fields = table->rows[r];
     bom_ = table->byteOrderMark;
@@ -407,9 +387,13 @@ bool CollectionWindow::saveFile(const QString& path) {
 
 bool CollectionWindow::maybeSave() {
     if (!modified_) return true;
-    const int answer = askSave(QStringLiteral("The collection has unsaved changes. Save them?"));
-    if (answer == QMessageBox::Save) return saveClicked();
-    return answer == QMessageBox::Discard;
+    switch (ask().unsavedWork(this, QStringLiteral("Collection"),
+                              QStringLiteral("The collection has unsaved changes. Save them?"))) {
+        case AskUser::Unsaved::Save: return saveClicked();
+        case AskUser::Unsaved::Discard: return true;
+        case AskUser::Unsaved::Cancel: break;
+    }
+    return false;
 }
 
 void CollectionWindow::newClicked() {
@@ -418,7 +402,8 @@ void CollectionWindow::newClicked() {
 
 void CollectionWindow::openClicked() {
     if (!maybeSave()) return;
-    const QString path = askOpenPath();
+    const QString path =
+        ask().openPath(this, QStringLiteral("Open collection"), QStringLiteral("Collections (*.csv);;All files (*)"));
     if (!path.isEmpty()) openFile(path);
 }
 
@@ -428,16 +413,25 @@ bool CollectionWindow::saveClicked() {
 }
 
 bool CollectionWindow::saveAsClicked() {
-    const QString path = askSavePath();
+    QString path = ask().savePath(this, QStringLiteral("Save collection"), fileName_, QStringLiteral("Collections (*.csv)"));
     if (path.isEmpty()) return false;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
     return saveFile(path);
 }
 
 void CollectionWindow::closeEvent(QCloseEvent* event) {
-    if (maybeSave())
-        event->accept();
-    else
+    if (!maybeSave()) {
         event->ignore();
+        return;
+    }
+    // No helper works for a closed window; showing it again resumes.
+    stopVerdicts();
+    event->accept();
+}
+
+void CollectionWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!analysisRunning() && !verdictsRunning() && verdictsWanted()) startVerdicts();
 }
 
 QStringList CollectionWindow::recentFiles() const { return settings_->value(QLatin1String(kRecentKey)).toStringList(); }
@@ -537,7 +531,9 @@ void CollectionWindow::addCurrentClicked() {
         showMessage(QStringLiteral("No checked sequence to add: press Check Input first"), true);
         return;
     }
-    const QString name = askName();
+    const auto box = createNameDialog();
+    if (ask().exec(*box) != QDialog::Accepted) return;
+    const QString name = box->textValue();
     if (name.trimmed().isEmpty()) return;
     addFigure(name.trimmed(), sequence);
 }

@@ -12,15 +12,14 @@
 // with their own separator.
 //
 // Opening is quick: the file is read and shown at once, and the analysis
-// columns are filled in the background (Qt Concurrent); the verdicts come
-// from `cradlewise-cli analyse` run as a separate process on the figures the
-// moves do not unravel.
+// columns are filled in the background (Qt Concurrent); the verdicts of the
+// figures the analysis does not settle come from the verdict helper
+// (collection_verdicts.h), with the words of the command line's records.
+// Every box and dialog goes through an AskUser (ui/ask_user.h).
 #pragma once
 
 #include <QFutureWatcher>
 #include <QList>
-#include <QPointer>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -31,6 +30,7 @@
 #include <vector>
 
 class QComboBox;
+class QShowEvent;
 class QInputDialog;
 class QLabel;
 class QLineEdit;
@@ -45,7 +45,9 @@ class QUndoStack;
 
 namespace cw {
 
+class AskUser;
 class CollectionModel;
+class CollectionVerdicts;
 struct CollectionAnalysis;
 
 class CollectionWindow : public QWidget {
@@ -67,7 +69,7 @@ public:
     ~CollectionWindow() override;
 
     // File actions without dialogs. openFile and saveFile return false after
-    // showing the reason (with line and column for a bad file); openFile on a
+    // showing the reason (on the status line and in a warning box) (with line and column for a bad file); openFile on a
     // bad file changes nothing. newCollection and openFile do not ask about
     // unsaved changes (the buttons do, through maybeSave()).
     void newCollection();
@@ -94,12 +96,20 @@ public:
     // is; empty otherwise.
     QString suggestedName() const;
     // The box that asks the name, filled with suggestedName() and wide
-    // enough for its title; askName shows it.
+    // enough for its title; "Add current figure" shows it.
     std::unique_ptr<QInputDialog> createNameDialog();
 
-    // The program that gives the verdicts (default: cradlewise-cli next to
-    // this program, or in the build tree's tools/cli). Empty: no verdicts.
-    void setVerdictProgram(const QString& path);
+    // The verdict helper; empty (the default) looks in the usual places
+    // (topology::defaultHelperPath). Off, or no helper found: the figures
+    // the analysis does not settle say "(no verdict program)". Both take
+    // effect at the next verdicts asked.
+    void setVerdictHelper(const QString& path);
+    void setVerdictEnabled(bool on);
+
+    // Who is asked about unsaved changes and for file names, and shown every
+    // other box (warnings, the name of a figure to add); null (the default):
+    // the real boxes and dialogs. The window does not own it.
+    void setAskUser(AskUser* ask) { ask_ = ask; }
 
     // Asks what to do with unsaved changes (Save, Discard, Cancel) and acts;
     // true when it is fine to go on.
@@ -121,30 +131,24 @@ public:
     // separator), e.g. "Windows-1252, semicolons (saved as UTF-8)".
     QString fileFormat() const;
     bool analysisRunning() const;
+    // Whether verdicts asked of the helper are still to come (closing the
+    // window stops them; showing it again resumes).
     bool verdictsRunning() const;
     int rowCount() const;
     // The file's value of a column (by header name) in source row `row`.
     QString field(int row, const QString& header) const;
-
-    // Dialog hooks, replaced in tests: the unsaved-changes question (returns
-    // QMessageBox::Save, Discard or Cancel), warnings, the name of a figure
-    // to add (empty: cancelled) and the file dialogs (empty: cancelled).
-    std::function<int(const QString& text)> askSave;
-    std::function<void(const QString& text)> warn;
-    std::function<QString()> askName;
-    std::function<QString()> askOpenPath;
-    std::function<QString()> askSavePath;
 
 signals:
     // A row was chosen: load it into Input as a chosen sample is.
     void loadSequence(const QString& name, const QString& sequenceText);
     // The analysis columns (not the verdicts) are complete.
     void analysisFinished();
-    // Every verdict asked for has come in (or the verdict program failed).
+    // Every verdict asked for has come in.
     void verdictsFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -165,11 +169,19 @@ private:
     // widths the user gives are kept as the proportions.
     void fitColumns();
     void startAnalysis(const QList<int>& rows);
+    // Asks the verdict of every analysed row that has none yet (unless
+    // verdicts are being asked already: the rows left are asked when those
+    // are in); verdictsFinished when none is asked.
+    // Drops the verdicts under way: the settling task's result and every
+    // helper.
+    void stopVerdicts();
     void startVerdicts();
-    void verdictOutput();
+    // Whether an analysed row still has no verdict.
+    bool verdictsWanted() const;
     void verdictDone();
     void showMessage(const QString& text, bool problem);
     QSettings& settings();
+    AskUser& ask() const;
 
     std::unique_ptr<QSettings> ownSettings_;
     QSettings* settings_ = nullptr;
@@ -187,7 +199,10 @@ private:
     QToolButton* recentButton_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     std::function<QString()> currentSequence_;
-    QString verdictProgram_;
+    AskUser* ask_ = nullptr;
+    CollectionVerdicts* verdicts_ = nullptr;
+    // The task settling the verdicts known without the helper, while it runs.
+    QFutureWatcherBase* settling_ = nullptr;
     QString fileName_;
     QString lastMessage_;
     bool modified_ = false;
@@ -204,14 +219,6 @@ private:
     quint64 generation_ = 0;
     int pendingBatches_ = 0;
     bool analysisQueued_ = false;  // openFile has asked for it; not started yet
-
-    // The verdict process and the rows it was given, in order (each row's
-    // id and its place when asked).
-    QPointer<QProcess> verdictProcess_;
-    std::vector<std::pair<quint64, int>> verdictRows_;
-    std::size_t verdictNext_ = 0;
-    QByteArray verdictBuffer_;
-    quint64 verdictGeneration_ = 0;
 };
 
 }  // namespace cw

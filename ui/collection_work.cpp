@@ -1,11 +1,9 @@
 // The Collection window's background work: the analysis of the rows in
-// batches on the thread pool, the verdicts from `cradlewise-cli analyse` run
-// as a separate process, and the groups of equal codes built from them.
+// batches on the thread pool, then the verdicts (those known without the
+// helper settled on the thread pool, the others from the verdict helper),
+// and the groups of equal codes built from them.
 #include <QComboBox>
 #include <QFutureWatcher>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTreeWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -13,6 +11,7 @@
 #include <map>
 
 #include "ui/collection_model.h"
+#include "ui/collection_verdicts.h"
 #include "ui/collection_window.h"
 #include "ui/figure_record.h"
 
@@ -31,7 +30,8 @@ CollectionAnalysis analyseRow(const std::string& sequence) {
     a.unravels = r.unravels;
     a.design = QString::fromStdString(r.design);
     a.shape = QString::fromStdString(r.shape);
-    a.remaining = QString::fromStdString(r.remaining);
+    a.terms = r.terms;
+    a.remainingTerms = r.remainingTerms;
     return a;
 }
 
@@ -57,10 +57,8 @@ void CollectionWindow::rebuildGroups() {
     }
     std::vector<std::pair<QString, std::vector<int>>> sorted(byCode.begin(), byCode.end());
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
-    int recurring = 0;
     for (const auto& [code, rows] : sorted) {
         auto* top = new QTreeWidgetItem(groups_, {code, QString::number(rows.size())});
-        if (rows.size() > 1) ++recurring;
         for (int r : rows) {
             auto* child = new QTreeWidgetItem(top, {model_->name(r)});
             child->setData(0, Qt::UserRole, r);
@@ -68,12 +66,23 @@ void CollectionWindow::rebuildGroups() {
     }
     groups_->setHeaderLabels({grouping_ == Grouping::Design ? QStringLiteral("Design code") : QStringLiteral("Shape code"),
                               QStringLiteral("Figures")});
-    Q_UNUSED(recurring);
 }
 // --- background work ---------------------------------------------------------
 
 bool CollectionWindow::analysisRunning() const { return analysisQueued_ || pendingBatches_ > 0; }
-bool CollectionWindow::verdictsRunning() const { return verdictProcess_ && verdictProcess_->state() != QProcess::NotRunning; }
+bool CollectionWindow::verdictsRunning() const { return settling_ || verdicts_->running(); }
+
+void CollectionWindow::stopVerdicts() {
+    if (settling_) {
+        settling_->disconnect(this);
+        settling_->deleteLater();
+        settling_ = nullptr;
+    }
+    verdicts_->cancel();
+}
+
+void CollectionWindow::setVerdictHelper(const QString& path) { verdicts_->setHelper(path); }
+void CollectionWindow::setVerdictEnabled(bool on) { verdicts_->setEnabled(on); }
 
 void CollectionWindow::startAnalysis(const QList<int>& rows) {
     const quint64 generation = generation_;
@@ -119,80 +128,57 @@ void CollectionWindow::startAnalysis(const QList<int>& rows) {
 }
 
 void CollectionWindow::startVerdicts() {
-    if (verdictsRunning()) return;  // the rows left over are asked when it ends
-    verdictRows_.clear();
-    verdictNext_ = 0;
-    verdictBuffer_.clear();
-    QByteArray input;
+    if (verdictsRunning()) return;  // the rows left over are asked when those are in
+    // First, on the thread pool, what is known without the helper (no plane
+    // figure, or unravelled by the moves); then the helper for the rest.
+    std::vector<std::pair<quint64, int>> which;
+    std::vector<std::pair<std::vector<int>, bool>> figures;
     for (int r = 0; r < model_->rows(); ++r) {
         const auto& row = model_->row(r);
         if (!row.analysis || !row.analysis->accepted || !row.verdict.isEmpty()) continue;
-        if (verdictProgram_.isEmpty()) {
-            model_->setVerdict(r, QStringLiteral("(no verdict program)"));
-            continue;
-        }
-        verdictRows_.emplace_back(row.id, r);
-        input += row.analysis->remaining.toUtf8() + '\n';
+        which.emplace_back(row.id, r);
+        figures.emplace_back(row.analysis->terms, row.analysis->unravels);
     }
-    if (verdictRows_.empty()) {
+    if (which.empty()) {
         emit verdictsFinished();
         return;
     }
-    verdictGeneration_ = generation_;
-    auto* process = new QProcess(this);
-    verdictProcess_ = process;
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
-        if (process == verdictProcess_) verdictOutput();
-    });
-    connect(process, &QProcess::finished, this, [this, process] {
-        process->deleteLater();
-        if (process == verdictProcess_) verdictDone();
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart && process == verdictProcess_) {
-            process->deleteLater();
-            verdictDone();
+    auto* watcher = new QFutureWatcher<std::vector<QString>>(this);
+    settling_ = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, which = std::move(which)] {
+        watcher->deleteLater();
+        settling_ = nullptr;
+        const std::vector<QString> settled = watcher->result();
+        for (std::size_t k = 0; k < settled.size(); ++k) {
+            // The row may have been deleted or given another sequence meanwhile.
+            const int row = model_->find(which[k].first, which[k].second);
+            if (row < 0 || !model_->row(row).analysis) continue;
+            if (!settled[k].isEmpty())
+                model_->setVerdict(row, settled[k]);
+            else
+                verdicts_->ask(which[k].first, row, model_->row(row).analysis->remainingTerms);  // may answer at once
         }
+        if (!verdicts_->running()) verdictDone();
     });
-    process->start(verdictProgram_, {QStringLiteral("analyse"), QStringLiteral("-")});
-    process->write(input);
-    process->closeWriteChannel();
+    watcher->setFuture(QtConcurrent::run([figures = std::move(figures)] {
+        std::vector<QString> out;
+        out.reserve(figures.size());
+        for (const auto& [terms, unravels] : figures) out.push_back(CollectionVerdicts::settled(terms, unravels));
+        return out;
+    }));
 }
 
-void CollectionWindow::verdictOutput() {
-    verdictBuffer_ += verdictProcess_->readAllStandardOutput();
-    int newline;
-    while ((newline = verdictBuffer_.indexOf('\n')) >= 0) {
-        const QByteArray line = verdictBuffer_.left(newline);
-        verdictBuffer_.remove(0, newline + 1);
-        if (verdictNext_ >= verdictRows_.size() || verdictGeneration_ != generation_) continue;
-        const auto [id, hint] = verdictRows_[verdictNext_++];
-        const int row = model_->find(id, hint);
-        if (row < 0) continue;  // deleted, or given another sequence
-        const QJsonObject rec = QJsonDocument::fromJson(line).object();
-        QString verdict = rec.value(QStringLiteral("verdict")).toString();
-        const QString knot = rec.value(QStringLiteral("knot")).toString();
-        if (!knot.isEmpty()) verdict += QStringLiteral(" (%1)").arg(knot);
-        model_->setVerdict(row, verdict.isEmpty() ? QStringLiteral("undecided") : verdict);
+bool CollectionWindow::verdictsWanted() const {
+    for (int r = 0; r < model_->rows(); ++r) {
+        const auto& row = model_->row(r);
+        if (row.analysis && row.analysis->accepted && row.verdict.isEmpty()) return true;
     }
+    return false;
 }
 
 void CollectionWindow::verdictDone() {
-    const bool current = verdictGeneration_ == generation_;
-    if (current) {
-        // Rows the program did not answer (it failed) are left undecided.
-        for (std::size_t k = verdictNext_; k < verdictRows_.size(); ++k)
-            if (const int row = model_->find(verdictRows_[k].first, verdictRows_[k].second); row >= 0)
-                model_->setVerdict(row, QStringLiteral("undecided"));
-    }
-    verdictRows_.clear();
-    verdictProcess_ = nullptr;
-    // Figures added while it ran, or a collection opened meanwhile.
-    bool more = false;
-    for (int r = 0; r < model_->rows() && !more; ++r) {
-        const auto& row = model_->row(r);
-        more = row.analysis && row.analysis->accepted && row.verdict.isEmpty();
-    }
+    // Figures added while the helpers worked, or given another sequence.
+    const bool more = verdictsWanted();
     if (more && !analysisRunning())
         startVerdicts();
     else if (!more)

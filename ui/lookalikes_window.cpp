@@ -3,7 +3,9 @@
 #include "core/design_code.h"
 #include "drawing/drawing.h"
 #include "topology/verdict_client.h"
+#include "topology/weave_verdict.h"
 #include "ui/figure_render.h"
+#include "ui/pool_parallel_for.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,12 +22,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <filesystem>
-#include <numeric>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -90,11 +90,7 @@ void decideAll(QPromise<LookalikeBatch>& promise, std::shared_ptr<std::atomic<bo
     LookalikeOptions options;
     options.cancel = cancel.get();
     options.chunk = 512;
-    options.parallelFor = [workers](std::size_t count, const std::function<void(std::size_t)>& task) {
-        std::vector<std::size_t> index(count);
-        std::iota(index.begin(), index.end(), std::size_t{0});
-        QtConcurrent::blockingMap(workers, index, [&task](std::size_t i) { task(i); });
-    };
+    options.parallelFor = poolParallelFor(workers);
     QString note;
     if (verdictOn) {
         topology::VerdictOptions vopt;
@@ -103,17 +99,7 @@ void decideAll(QPromise<LookalikeBatch>& promise, std::shared_ptr<std::atomic<bo
         std::error_code ec;
         if (std::filesystem::is_regular_file(vopt.helper, ec)) {
             options.verdictWorkers = std::max(1, workers->maxThreadCount());
-            options.verdictFactory = [vopt]() -> WeaveVerdictFn {
-                auto session = std::make_shared<topology::VerdictSession>(vopt);
-                return [session](const std::vector<int>& terms) {
-                    const topology::Verdict v = session->decide(terms);
-                    switch (v.kind) {
-                        case topology::Verdict::Unknot: return WeaveVerdict{WeaveVerdict::Unknot, ""};
-                        case topology::Verdict::Knotted: return WeaveVerdict{WeaveVerdict::Knotted, v.name};
-                        default: return WeaveVerdict{WeaveVerdict::Undecided, ""};
-                    }
-                };
-            };
+            options.verdictFactory = topology::helperPerWorker(vopt);
         } else {
             note = QStringLiteral("The verdict helper was not found: knots are not named, and what the moves and "
                                   "the determinant leave is undecided.");
@@ -191,6 +177,7 @@ LookalikesWindow::LookalikesWindow(QWidget* parent) : QWidget(parent, Qt::Window
     progressBar_->setTextVisible(false);
     progressLabel_ = new QLabel(this);
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setEnabled(false);
     progressRow->addWidget(progressBar_, 1);
     progressRow->addWidget(progressLabel_, 2);
@@ -203,6 +190,7 @@ LookalikesWindow::LookalikesWindow(QWidget* parent) : QWidget(parent, Qt::Window
     layout->addWidget(summaryLabel_);
 
     tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("lookalikesList"));
     tree_->setColumnCount(1);
     tree_->setHeaderLabels({QStringLiteral("Look-alikes by design code")});
     tree_->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
@@ -214,6 +202,7 @@ LookalikesWindow::LookalikesWindow(QWidget* parent) : QWidget(parent, Qt::Window
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     useButton_ = new QPushButton(QStringLiteral("&Use sequence"), this);
+    useButton_->setObjectName(QStringLiteral("useButton"));
     useButton_->setEnabled(false);
     useButton_->setToolTip(QStringLiteral("Put the chosen look-alike's sequence into Input"));
     bottom->addWidget(useButton_);

@@ -74,7 +74,9 @@ public:
     void setVerdictHelper(const QString& path);
     void setVerdictEnabled(bool on);
 
-    // What the window shows, for tests and the lead's wiring.
+    // What the window shows, for tests and the lead's wiring. Its controls
+    // have object names: "lookalikesList" (the groups and the look-alikes),
+    // "cancelButton" and "useButton".
     QString inputText() const { return input_; }
     QString errorText() const;
     QString progressText() const;
@@ -86,9 +88,6 @@ public:
     int groupCount() const;
     // How many rows have their drawing by now.
     int drawnThumbnails() const { return static_cast<int>(thumbnails_.size()); }
-    QTreeWidget* list() const { return tree_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
-    QPushButton* useButton() const { return useButton_; }
 
 signals:
     // A look-alike was chosen (double click, Enter, or Use sequence): its

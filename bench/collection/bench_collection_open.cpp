@@ -43,17 +43,24 @@ void waitForAnalysis(cw::CollectionWindow& w) {
     while (w.analysisRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The verdicts known without the helper come after the analysis; they are
+// let finish untimed, so that they do not run into the next open.
+void waitForVerdicts(cw::CollectionWindow& w) {
+    while (w.verdictsRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 void BM_OpenCollection(benchmark::State& state) {
     const QString path = collectionFile(static_cast<int>(state.range(0)));
     QSettings settings(tempDir().filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     cw::CollectionWindow w(nullptr, &settings);
-    w.setVerdictProgram(QString());
+    w.setVerdictEnabled(false);
     w.show();
     for (auto _ : state) {
         if (!w.openFile(path)) state.SkipWithError("cannot open");
         QCoreApplication::processEvents();  // the table is laid out and painted
         state.PauseTiming();
         waitForAnalysis(w);
+        waitForVerdicts(w);
         state.ResumeTiming();
     }
 }
@@ -63,10 +70,13 @@ void BM_FillAnalysisColumns(benchmark::State& state) {
     const QString path = collectionFile(static_cast<int>(state.range(0)));
     QSettings settings(tempDir().filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     cw::CollectionWindow w(nullptr, &settings);
-    w.setVerdictProgram(QString());
+    w.setVerdictEnabled(false);
     for (auto _ : state) {
         if (!w.openFile(path)) state.SkipWithError("cannot open");
         waitForAnalysis(w);
+        state.PauseTiming();
+        waitForVerdicts(w);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FillAnalysisColumns)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

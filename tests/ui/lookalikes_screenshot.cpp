@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Choose the first look-alike, then wait for the drawings in view.
-    if (w.list()->topLevelItemCount() > 0 && w.list()->topLevelItem(0)->childCount() > 0)
-        w.list()->setCurrentItem(w.list()->topLevelItem(0)->child(0));
+    auto* list = w.findChild<QTreeWidget*>(QStringLiteral("lookalikesList"));
+    if (list && list->topLevelItemCount() > 0 && list->topLevelItem(0)->childCount() > 0)
+        list->setCurrentItem(list->topLevelItem(0)->child(0));
     for (int i = 0; i < 100; ++i) {
         QTimer::singleShot(100, &loop, &QEventLoop::quit);
         loop.exec();

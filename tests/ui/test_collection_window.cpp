@@ -4,9 +4,11 @@
 // keeps the old file, and the question before unsaved changes would be lost;
 // editing cells, adding and deleting rows with undo and redo, columns that
 // fill the width, the name box of "Add current figure", and files written by
-// spreadsheets.
+// spreadsheets; the verdicts in the command line's words, and no helper left
+// running once they are in or the window is closed.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -25,17 +28,23 @@
 #include <QtTest/QtTest>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/csv.h"
 #include "core/design_code.h"
+#include "tests/ui/answer_user.h"
+#include "topology/handedness.h"
 #include "ui/collection_window.h"
 #include "ui/figure_record.h"
 
 using cw::CollectionWindow;
+using Unsaved = cw::AskUser::Unsaved;
 
 namespace {
 
@@ -92,6 +101,39 @@ void chooseFromContextMenu(CollectionWindow& w, int row, const QString& text) {
     QVERIFY(QTest::qWaitForWindowActive(&w));
 }
 
+// The processes whose parent is this one, read from /proc.
+int childProcesses() {
+    int count = 0;
+    const QString self = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // pid (comm) state ppid ...: the comm may hold spaces, not ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1] == self.toLatin1()) ++count;
+    }
+    return count;
+}
+
+// A sequence of `n` crossings in which every crossing has an even number of
+// terms between its two passes (Check Input takes it; many such have no
+// plane figure), at random.
+std::string evenGapSequence(int n, std::mt19937& rng) {
+    std::vector<int> odd(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) odd[static_cast<std::size_t>(k)] = 2 * k + 1;
+    std::shuffle(odd.begin(), odd.end(), rng);
+    std::vector<int> terms(static_cast<std::size_t>(2 * n));
+    for (int k = 0; k < n; ++k) {
+        const int sign = rng() % 2 ? 1 : -1;
+        terms[static_cast<std::size_t>(2 * k)] = sign * (k + 1);
+        terms[static_cast<std::size_t>(odd[static_cast<std::size_t>(k)])] = -sign * (k + 1);
+    }
+    std::string text;
+    for (int t : terms) text += (text.empty() ? "" : " ") + std::to_string(t);
+    return text;
+}
+
 }  // namespace
 
 class TestCollectionWindow : public QObject {
@@ -100,22 +142,35 @@ class TestCollectionWindow : public QObject {
 private:
     QTemporaryDir dir_;
     std::unique_ptr<QSettings> settings_;
-    QStringList warnings_;
-    std::vector<int> answers_;  // queued answers to the unsaved-changes question
-    int asked_ = 0;
+    // The user: answers the unsaved-changes question from user_.answers,
+    // gives file names from user_.openWith and saveTo, types name_ into the
+    // name box (a null name_ cancels it), and closes every warning.
+    cw::testing::AnswerUser user_;
+    QString name_;
+    QStringList warnings_;  // the text of every warning box
+    QStringList others_;    // the title of any other box or dialog
 
     std::unique_ptr<CollectionWindow> makeWindow() {
         auto w = std::make_unique<CollectionWindow>(nullptr, settings_.get());
-        w->setVerdictProgram(QStringLiteral(CRADLEWISE_CLI_PROGRAM));
-        w->warn = [this](const QString& text) { warnings_ << text; };
-        w->askSave = [this](const QString&) {
-            ++asked_;
-            if (answers_.empty()) return int(QMessageBox::Cancel);
-            const int a = answers_.front();
-            answers_.erase(answers_.begin());
-            return a;
-        };
+        w->setVerdictHelper(QStringLiteral(CRADLEWISE_VERDICT_HELPER));
+        w->setAskUser(&user_);
         return w;
+    }
+
+    int answer(QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog);
+            box && box->icon() == QMessageBox::Warning && box->windowTitle() == QStringLiteral("Collection")) {
+            warnings_ << box->text();
+            return QMessageBox::Ok;
+        }
+        if (auto* name = qobject_cast<QInputDialog*>(&dialog);
+            name && name->windowTitle() == QStringLiteral("Add current figure")) {
+            if (name_.isNull()) return QDialog::Rejected;
+            name->setTextValue(name_);
+            return QDialog::Accepted;
+        }
+        others_ << dialog.windowTitle();
+        return QDialog::Rejected;
     }
 
     static void waitForWork(CollectionWindow& w) {
@@ -127,10 +182,14 @@ private slots:
         QVERIFY(dir_.isValid());
         settings_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         settings_->clear();
+        user_ = cw::testing::AnswerUser();
+        user_.onDialog = [this](QDialog& d) { return answer(d); };
+        name_ = QString();
         warnings_.clear();
-        answers_.clear();
-        asked_ = 0;
+        others_.clear();
     }
+
+    void cleanup() { QVERIFY2(others_.isEmpty(), qPrintable(others_.join(QStringLiteral(", ")))); }
 
     void opensTheSamplesWithEveryColumn() {
         auto w = makeWindow();
@@ -158,6 +217,80 @@ private slots:
         QVERIFY(!w->isModified());
         QCOMPARE(w->recentFiles().value(0), QFileInfo(QStringLiteral(CRADLEWISE_SAMPLES_CSV)).absoluteFilePath());
         QVERIFY(warnings_.isEmpty());
+    }
+
+    // Each verdict as the command line gives it: a sequence that no plane
+    // figure has is "not planar" even when the moves unravel it; the moves'
+    // unravelling proves an unknot; the rest are the helper's, on what the
+    // moves leave.
+    void verdictsInTheCommandLinesWords() {
+        auto w = makeWindow();
+        std::mt19937 rng(20261217);
+        QByteArray text = "name,sequence\n";
+        for (int k = 0; k < 60; ++k)
+            text += "F" + QByteArray::number(k) + "," + QByteArray::fromStdString(evenGapSequence(3 + k % 6, rng)) + "\n";
+        text += "Trefoil,1 -2 3 -1 2 -3\nLOM Figure 1,3 -4 -5 -2 1 -3 4 5 2 -1\n";
+        QVERIFY(w->openFile(write(dir_, QStringLiteral("words.csv"), text)));
+        waitForWork(*w);
+        int notPlanar = 0, unravelledNotPlanar = 0, decided = 0;
+        for (int r = 0; r < w->rowCount(); ++r) {
+            const cw::FigureRecord rec = cw::analyseFigure(w->field(r, QStringLiteral("sequence")).toStdString());
+            QVERIFY(rec.accepted);
+            const QString verdict = cell(*w, r, CollectionWindow::VerdictColumn);
+            const QString row = w->field(r, QStringLiteral("name")) + QStringLiteral(": ") + verdict;
+            const auto planarity = cw::topology::planarity(rec.terms).kind;
+            if (planarity == cw::topology::Planarity::NotPlanar) {
+                ++notPlanar;
+                unravelledNotPlanar += rec.unravels;
+                QVERIFY2(verdict == QStringLiteral("not planar"), qPrintable(row));
+            } else if (rec.unravels) {
+                QVERIFY2(verdict == QStringLiteral("unknot"), qPrintable(row));
+            } else {
+                ++decided;
+                QVERIFY2(QRegularExpression(QStringLiteral("^(unknot|knotted( \\(\\w+\\))?|undecided)$")).match(verdict).hasMatch(),
+                         qPrintable(row));
+            }
+        }
+        QCOMPARE(cell(*w, 60, CollectionWindow::VerdictColumn), QStringLiteral("knotted (3_1)"));
+        QCOMPARE(cell(*w, 61, CollectionWindow::VerdictColumn), QStringLiteral("knotted (3_1)"));
+        // The table holds every kind of case.
+        QVERIFY(notPlanar > 5);
+        QVERIFY(unravelledNotPlanar > 0);
+        QVERIFY(decided >= 2);
+    }
+
+    // The helpers run only while verdicts are to come: none once they are
+    // in, none after the window is closed (showing it again resumes), and
+    // with the verdict off the cells say so.
+    void noHelperIsLeftRunning() {
+        const int before = childProcesses();
+        auto w = makeWindow();
+        QByteArray text = "name,sequence\n";
+        for (int k = 0; k < 40; ++k) text += "T" + QByteArray::number(k) + ",1 -2 3 -1 2 -3\n";
+        const QString path = write(dir_, QStringLiteral("helpers.csv"), text);
+        QVERIFY(w->openFile(path));
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->verdictsRunning(), 60000);
+        QVERIFY(childProcesses() > before);
+        QVERIFY(w->close());
+        QVERIFY(!w->verdictsRunning());
+        QTRY_COMPARE(childProcesses(), before);
+        int waiting = 0;
+        for (int r = 0; r < w->rowCount(); ++r) waiting += cell(*w, r, CollectionWindow::VerdictColumn) == QStringLiteral("working...");
+        QVERIFY(waiting > 0);
+        w->show();
+        waitForWork(*w);
+        for (int r = 0; r < w->rowCount(); ++r)
+            QCOMPARE(cell(*w, r, CollectionWindow::VerdictColumn), QStringLiteral("knotted (3_1)"));
+        QTRY_COMPARE(childProcesses(), before);
+
+        w->setVerdictEnabled(false);
+        w->addFigure(QStringLiteral("Off"), QStringLiteral("1 -2 3 -1 2 -3"));
+        w->addFigure(QStringLiteral("Loop"), QStringLiteral("-1 -2 2 1"));
+        waitForWork(*w);
+        QCOMPARE(cell(*w, 40, CollectionWindow::VerdictColumn), QStringLiteral("(no verdict program)"));
+        QCOMPARE(cell(*w, 41, CollectionWindow::VerdictColumn), QStringLiteral("unknot"));
+        QCOMPARE(childProcesses(), before);
     }
 
     void badFilesNameLineAndColumnAndChangeNothing() {
@@ -265,7 +398,7 @@ private slots:
 
         // Add current figure: the checked sequence, named by the user.
         w->setCurrentSequenceSource([] { return QStringLiteral("1 -2 3 -1 2 -3 "); });
-        w->askName = [] { return QStringLiteral("Trefoil, \"mine\""); };
+        name_ = QStringLiteral("Trefoil, \"mine\"");
         w->findChild<QPushButton*>(QStringLiteral("addButton"))->click();
         w->addFigure(QStringLiteral("Loop"), QStringLiteral("-1 -2 2 1"));
         QCOMPARE(w->rowCount(), 14);
@@ -282,24 +415,19 @@ private slots:
         QCOMPARE(warnings_.size(), 1);
 
         // Cancel keeps everything: on close, on New, on Open.
-        answers_ = {QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel};
+        user_.answers = {Unsaved::Cancel, Unsaved::Cancel, Unsaved::Cancel};
         w->show();
         QVERIFY(!w->close());
         w->findChild<QPushButton*>(QStringLiteral("newButton"))->click();
-        bool opened = false;
-        w->askOpenPath = [&opened] {
-            opened = true;
-            return QString();
-        };
         w->findChild<QPushButton*>(QStringLiteral("openButton"))->click();
-        QVERIFY(!opened);
-        QCOMPARE(asked_, 3);
+        QCOMPARE(user_.pathsAsked, 0);
+        QCOMPARE(user_.asked, QStringList(3, QStringLiteral("Collection")));
         QCOMPARE(w->rowCount(), 14);
         QVERIFY(w->isModified());
 
         // Save: the file has every row and column, the new rows with empty
         // extra fields.
-        answers_ = {QMessageBox::Save};
+        user_.answers = {Unsaved::Save};
         w->findChild<QPushButton*>(QStringLiteral("newButton"))->click();
         QCOMPARE(w->rowCount(), 0);
         QVERIFY(!w->isModified());
@@ -318,9 +446,9 @@ private slots:
 
         // Discard: the change is dropped and the window closes.
         w->addFigure(QStringLiteral("Loop"), QStringLiteral("-1 -2 2 1"));
-        answers_ = {QMessageBox::Discard};
+        user_.answers = {Unsaved::Discard};
         QVERIFY(w->close());
-        QCOMPARE(asked_, 5);
+        QCOMPARE(user_.asked.size(), 5);
         waitForWork(*w);
     }
 
@@ -650,12 +778,6 @@ private slots:
         auto w = makeWindow();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QStringList offered = {dir_.filePath(QStringLiteral("keys.csv")), dir_.filePath(QStringLiteral("keys2.csv"))};
-        int asked = 0;
-        w->askSavePath = [&] {
-            ++asked;
-            return offered.takeFirst();
-        };
         const struct {
             Qt::KeyboardModifiers modifiers;
             int asked;         // file names asked for so far
@@ -665,11 +787,12 @@ private slots:
                      {Qt::ControlModifier, 1, "keys.csv", 2},
                      {Qt::ControlModifier | Qt::ShiftModifier, 2, "keys2.csv", 3}};
         for (const auto& step : steps) {
+            user_.saveTo = dir_.filePath(QLatin1String(step.file));
             w->addFigure(QStringLiteral("Loop"), QStringLiteral("-1 -2 2 1"));
             w->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(w.get()));
             QTest::keyClick(w.get(), Qt::Key_S, step.modifiers);
-            QCOMPARE(asked, step.asked);
+            QCOMPARE(user_.pathsAsked, step.asked);
             QVERIFY(!w->isModified());
             QCOMPARE(QFileInfo(w->fileName()).fileName(), QLatin1String(step.file));
             QFile f(w->fileName());

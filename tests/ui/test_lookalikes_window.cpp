@@ -2,6 +2,7 @@
 // every crossing unknown, choosing a look-alike, Cancel on a long run, bad
 // input, drawings for the rows in view only, and the kept size and place.
 #include "core/design_code.h"
+#include "tests/ui/find_child.h"
 #include "ui/catalogue.h"
 #include "ui/lookalikes_window.h"
 
@@ -22,8 +23,13 @@
 #include <vector>
 
 using cw::LookalikesWindow;
+using cw::testing::child;
 
 namespace {
+
+// The window's controls, by object name.
+QTreeWidget* list(const LookalikesWindow& w) { return child<QTreeWidget>(w, "lookalikesList"); }
+QPushButton* button(const LookalikesWindow& w, const char* name) { return child<QPushButton>(w, name); }
 
 std::vector<int> termsOf(const QString& text) {
     std::vector<int> terms;
@@ -93,10 +99,10 @@ private slots:
         // Grouped by design code: every row under the group of its own code.
         QVERIFY(w.groupCount() >= 1);
         std::set<QString> codes;
-        for (int g = 0; g < w.list()->topLevelItemCount(); ++g) codes.insert(w.list()->topLevelItem(g)->toolTip(0));
+        for (int g = 0; g < list(w)->topLevelItemCount(); ++g) codes.insert(list(w)->topLevelItem(g)->toolTip(0));
         QCOMPARE(static_cast<int>(codes.size()), w.groupCount());  // one group per code
-        for (int g = 0; g < w.list()->topLevelItemCount(); ++g) {
-            const QTreeWidgetItem* group = w.list()->topLevelItem(g);
+        for (int g = 0; g < list(w)->topLevelItemCount(); ++g) {
+            const QTreeWidgetItem* group = list(w)->topLevelItem(g);
             for (int c = 0; c < group->childCount(); ++c) {
                 const auto codes = cw::figureCodes(termsOf(group->child(c)->text(0)));
                 QVERIFY(codes);
@@ -115,9 +121,9 @@ private slots:
 
         // Every row in view gets its drawing, beside the window.
         QTRY_COMPARE_WITH_TIMEOUT(w.drawnThumbnails(), 6, 20000);
-        for (int g = 0; g < w.list()->topLevelItemCount(); ++g)
-            for (int c = 0; c < w.list()->topLevelItem(g)->childCount(); ++c)
-                QVERIFY(!w.list()->topLevelItem(g)->child(c)->icon(0).isNull());
+        for (int g = 0; g < list(w)->topLevelItemCount(); ++g)
+            for (int c = 0; c < list(w)->topLevelItem(g)->childCount(); ++c)
+                QVERIFY(!list(w)->topLevelItem(g)->child(c)->icon(0).isNull());
     }
 
     void choosingOneEmitsItsSequence() {
@@ -126,16 +132,19 @@ private slots:
         w.show();
         QVERIFY(runToEnd(w, QStringLiteral("?1 ?2 ?3 ?1 ?2 ?3")));
         QSignalSpy used(&w, &LookalikesWindow::useSequence);
-        // A group row is no sequence: nothing to use.
-        w.list()->setCurrentItem(w.list()->topLevelItem(0));
-        QVERIFY(!w.useButton()->isEnabled());
-        emit w.list()->itemActivated(w.list()->topLevelItem(0), 0);
+        QTreeWidget* tree = list(w);
+        QPushButton* use = button(w, "useButton");
+        // A group row is no sequence: nothing to use, Enter on it neither.
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QVERIFY(!use->isEnabled());
+        QTest::keyClick(tree, Qt::Key_Return);
         QCOMPARE(used.count(), 0);
 
-        QTreeWidgetItem* row = w.list()->topLevelItem(0)->child(0);
-        w.list()->setCurrentItem(row);
-        QVERIFY(w.useButton()->isEnabled());
-        QTest::mouseClick(w.useButton(), Qt::LeftButton);
+        QTreeWidgetItem* row = tree->topLevelItem(0)->child(0);
+        tree->setCurrentItem(row);
+        QVERIFY(use->isEnabled());
+        QTest::mouseClick(use, Qt::LeftButton);
         QCOMPARE(used.count(), 1);
         const QString chosen = used.at(0).at(0).toString();
         QCOMPARE(chosen, row->text(0));
@@ -143,12 +152,17 @@ private slots:
         QVERIFY(w.listedSequences().contains(chosen));
 
         // Enter (or a double click) on a row does the same.
-        QTreeWidgetItem* other = w.list()->topLevelItem(w.list()->topLevelItemCount() - 1)->child(0);
-        w.list()->setCurrentItem(other);
-        w.list()->setFocus();
-        QTest::keyClick(w.list(), Qt::Key_Return);
+        QTreeWidgetItem* other = tree->topLevelItem(tree->topLevelItemCount() - 1)->child(0);
+        tree->setCurrentItem(other);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Return);
         QCOMPARE(used.count(), 2);
         QCOMPARE(used.at(1).at(0).toString(), other->text(0));
+        const QPoint at = tree->visualItemRect(row).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(used.count(), 3);
+        QCOMPARE(used.at(2).at(0).toString(), row->text(0));
     }
 
     void cancelStopsALongRunPromptly() {
@@ -159,13 +173,13 @@ private slots:
         QSignalSpy step(&w, &LookalikesWindow::progressed);
         w.start(marked(11, 20));  // Mammoth, 30 crossings, 20 of them unknown
         QVERIFY(w.running());
-        QVERIFY(w.cancelButton()->isEnabled());
+        QVERIFY(button(w, "cancelButton")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(w.summary().done > 0, 30000);
         QCOMPARE(done.count(), 0);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(w.cancelButton(), Qt::LeftButton);
-        QVERIFY(!w.cancelButton()->isEnabled());
+        QTest::mouseClick(button(w, "cancelButton"), Qt::LeftButton);
+        QVERIFY(!button(w, "cancelButton")->isEnabled());
         QVERIFY(done.count() > 0 || done.wait(5000));
         const qint64 ms = clock.elapsed();
         QVERIFY2(ms < 1500, qPrintable(QStringLiteral("%1 ms after Cancel").arg(ms)));
@@ -226,8 +240,8 @@ private slots:
         const int first = w.drawnThumbnails();
         QVERIFY2(first < listed / 2, qPrintable(QStringLiteral("%1 of %2").arg(first).arg(listed)));
         // Scrolling to the end draws the rows that come into view.
-        w.list()->expandAll();
-        w.list()->scrollToBottom();
+        list(w)->expandAll();
+        list(w)->scrollToBottom();
         QTRY_VERIFY_WITH_TIMEOUT(w.drawnThumbnails() > first, 20000);
     }
 
