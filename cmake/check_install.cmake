@@ -14,7 +14,13 @@ set(expected
   "share/doc/cradlewise/Cradlewise DOC.pdf"
   "share/applications/io.github.cradlewise.Cradlewise.desktop"
   "share/metainfo/io.github.cradlewise.Cradlewise.metainfo.xml"
-  "share/icons/hicolor/scalable/apps/cradlewise.svg")
+  "share/icons/hicolor/scalable/apps/cradlewise.svg"
+  "share/doc/cradlewise/copyright"
+  "share/doc/cradlewise/changelog.Debian.gz"
+  "share/man/man1/cradlewise.1.gz"
+  "share/man/man1/cradlewise-cli.1.gz"
+  "share/bash-completion/completions/cradlewise-cli"
+  "share/lintian/overrides/cradlewise")
 set(missing)
 foreach(f IN LISTS expected)
   if(NOT EXISTS "${STAGE}/${f}")

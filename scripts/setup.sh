@@ -11,8 +11,8 @@ packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   regina-normal-dev regina-normal
   libeigen3-dev qt6-svg-dev
-  libcli11-dev libcgal-dev libgmp-dev libmpfr-dev
-  desktop-file-utils appstream poppler-utils dpkg-dev
+  libcli11-dev libcgal-dev libgmp-dev libmpfr-dev nlohmann-json3-dev
+  desktop-file-utils appstream poppler-utils dpkg-dev lintian help2man
   openbox xdotool
 )
 
