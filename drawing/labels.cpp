@@ -22,18 +22,20 @@ double distanceToBox(Point p, const Box& b) {
     return std::hypot(dx, dy);
 }
 
-// Items by the cells their boxes cover.
+// Items by the cells their boxes cover: per cell a list of items, linked
+// through one array (most cells of a large drawing stay empty).
 class Grid {
 public:
     Grid(const Box& extent, double cell) : extent_(extent), cell_(std::max(cell, 1e-9)) {
         nx_ = std::clamp(static_cast<int>(std::ceil(extent.width() / cell_)), 1, 512);
         ny_ = std::clamp(static_cast<int>(std::ceil(extent.height() / cell_)), 1, 512);
-        cells_.resize(static_cast<size_t>(nx_) * static_cast<size_t>(ny_));
+        head_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(ny_), -1);
     }
 
     void insert(const Box& b, int id) {
-        forCells(b, [&](std::vector<int>& cell) {
-            cell.push_back(id);
+        forCells(b, [&](int& head) {
+            entries_.push_back({id, head});
+            head = static_cast<int>(entries_.size()) - 1;
             return false;
         });
         if (id >= static_cast<int>(stamp_.size())) stamp_.resize(static_cast<size_t>(id) + 1, 0);
@@ -43,8 +45,9 @@ public:
     template <class Hit>
     bool any(const Box& b, Hit&& hit) {
         ++round_;
-        return forCells(b, [&](std::vector<int>& cell) {
-            for (int id : cell) {
+        return forCells(b, [&](int& head) {
+            for (int e = head; e >= 0; e = entries_[static_cast<size_t>(e)].next) {
+                const int id = entries_[static_cast<size_t>(e)].id;
                 if (stamp_[static_cast<size_t>(id)] == round_) continue;
                 stamp_[static_cast<size_t>(id)] = round_;
                 if (hit(id)) return true;
@@ -65,14 +68,19 @@ private:
         const int x0 = ix(b.x0), x1 = ix(b.x1), y0 = iy(b.y0), y1 = iy(b.y1);
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
-                if (f(cells_[static_cast<size_t>(y) * static_cast<size_t>(nx_) + static_cast<size_t>(x)])) return true;
+                if (f(head_[static_cast<size_t>(y) * static_cast<size_t>(nx_) + static_cast<size_t>(x)])) return true;
         return false;
     }
 
+    struct Entry {
+        int id;
+        int next;  // the cell's next entry, -1 after the last
+    };
     Box extent_;
     double cell_;
     int nx_ = 1, ny_ = 1;
-    std::vector<std::vector<int>> cells_;
+    std::vector<int> head_;  // per cell: its first entry, -1 when empty
+    std::vector<Entry> entries_;
     std::vector<unsigned> stamp_;
     unsigned round_ = 0;
 };

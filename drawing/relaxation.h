@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include <Eigen/Core>
@@ -25,9 +26,15 @@ struct StrandTerms {
 // The terms for the map's mesh; `position` (a plane drawing) tells which way round the arms turn.
 StrandTerms strandTerms(const PlanarMap& map, const PiecePoints& points, const std::vector<Eigen::Vector2d>& position);
 
+class StepSystem;
+// Shown each step's system once it is assembled, before it is solved (for
+// measuring the solver on the systems a relaxation really makes).
+using StepObserver = std::function<void(const StepSystem&)>;
+
 // Relaxes `drawing.position` in stages, then pulls crossings that stay too
 // sharp towards right angles; at most `maxSteps` steps in the stages (0: the
-// default). Returns the number of steps taken in all.
-int relax(MeshDrawing& drawing, const StrandTerms& strands, int maxSteps);
+// default), calling `observe` (when set) on every step's system. Returns the
+// number of steps taken in all.
+int relax(MeshDrawing& drawing, const StrandTerms& strands, int maxSteps, const StepObserver& observe = {});
 
 }  // namespace cw::drawing
