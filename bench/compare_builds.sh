@@ -15,10 +15,18 @@ if [[ $# -lt 2 ]]; then
   exit 2
 fi
 old=$1 new=$2 rounds=${3:-3}
-binaries=(cradlewise_bench cradlewise_logic_bench)
-# The steps a user waits for; Regina's yardstick and the first forms are
-# the same code in both builds and left out.
-filter='^BM_(CheckInput200|Analyse/|Sample|Random400|Unravelling400|SuggestSample|SuggestGenerated|Lookalikes)'
+# Each binary with the benchmarks of the steps a user waits for; Regina's
+# yardstick and the first forms are the same code in both builds and left
+# out. BENCHMARKS=NAME... limits the run to those binaries.
+declare -A filters=(
+  [cradlewise_logic_bench]='^BM_(CheckInput200|Analyse/)'
+  [cradlewise_bench]='^BM_(Sample|Random400|Unravelling400|SuggestSample|SuggestGenerated|Lookalikes)'
+  [cradlewise_drawing_bench]='^BM_Layout'
+  [cradlewise_tracing_bench]='^BM_'
+  [cradlewise_collection_bench]='^BM_'
+  [cradlewise_start_bench]='^BM_'
+)
+read -r -a binaries <<< "${BENCHMARKS:-cradlewise_logic_bench cradlewise_bench cradlewise_drawing_bench cradlewise_tracing_bench cradlewise_collection_bench cradlewise_start_bench}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,8 +38,8 @@ for ((r = 1; r <= rounds; ++r)); do
       [[ $side == new ]] && dir=$new
       exe="$dir/bench/$b"
       [[ -x $exe ]] || { echo "missing $exe" >&2; exit 1; }
-      "$exe" --benchmark_filter="$filter" --benchmark_format=json --benchmark_min_time=0.05 \
-        > "$work/$side-$b-$r.json" 2> /dev/null
+      QT_QPA_PLATFORM=offscreen "$exe" --benchmark_filter="${filters[$b]}" --benchmark_format=json \
+        --benchmark_min_time=0.05 > "$work/$side-$b-$r.json" 2> /dev/null
     done
   done
 done
@@ -48,8 +56,9 @@ for path in glob.glob(os.path.join(work, "*.json")):
         if b.get("run_type", "iteration") != "iteration":
             continue
         scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
-        # Manual-time benchmarks keep their measure in real_time.
-        t = b["real_time"] if "manual_time" in b["name"] else b["cpu_time"]
+        # Manual-time and real-time benchmarks keep their measure in
+        # real_time, the others in cpu_time.
+        t = b["real_time"] if ("manual_time" in b["name"] or "real_time" in b["name"]) else b["cpu_time"]
         times[side].setdefault(b["name"], []).append(t * scale)
 names = sorted(set(times["old"]) & set(times["new"]))
 worst = 0.0

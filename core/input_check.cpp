@@ -33,14 +33,17 @@ SequenceProblem problem(Kind kind, long long label, std::string message) {
     return {kind, label, std::string(kInvalid) + message};
 }
 
-// Splits the parsed part into terms, appended to `terms`. Returns the
-// problem of the first offending character, if any. The term being read is
-// a minus sign and up to three digits.
-std::optional<SequenceProblem> tokenise(std::vector<int>& terms, std::string_view text, std::size_t end) {
+// Splits the parsed part into terms, stored in `terms` (count of them in
+// `count`; the check stores a 401st before refusing it). Returns the problem
+// of the first offending character, if any. The term being read is a minus
+// sign and up to three digits.
+std::optional<SequenceProblem> tokenise(std::array<int, kTermSlots>& terms, int& count, std::string_view text,
+                                        std::size_t end) {
     bool minus = false;
     char digit[3] = {};
     int digits = 0;
     int value = 0;
+    count = 0;
     const auto pendingText = [&] { return (minus ? std::string("-") : std::string()) + std::string(digit, digits); };
 
     // Ends the term being read, if any, at a space or the end. The message
@@ -49,8 +52,8 @@ std::optional<SequenceProblem> tokenise(std::vector<int>& terms, std::string_vie
     auto space = [&]() -> Ended {
         if (digits == 0) return minus ? Ended::LoneMinus : Ended::Ok;
         if (value == 0) return Ended::Zero;
-        terms.push_back(minus ? -value : value);
-        if (static_cast<int>(terms.size()) > kMaxTerms) return Ended::TooMany;
+        terms[static_cast<std::size_t>(count)] = minus ? -value : value;
+        if (++count > kMaxTerms) return Ended::TooMany;
         minus = false;
         digits = 0;
         value = 0;
@@ -161,8 +164,11 @@ CheckResult checkInput(std::string_view text) {
     std::size_t end = 0;
     while (end < text.size() && kReadable[static_cast<unsigned char>(text[end])]) ++end;
 
-    r.terms.reserve(static_cast<std::size_t>(kTermSlots));
-    if ((r.problem = tokenise(r.terms, text, end))) return r;
+    std::array<int, kTermSlots> read;
+    int count = 0;
+    r.problem = tokenise(read, count, text, end);
+    r.terms.assign(read.begin(), read.begin() + count);
+    if (r.problem) return r;
 
     const int n = static_cast<int>(r.terms.size());
     std::array<std::int16_t, kMaxTerms> partner{};
@@ -172,7 +178,7 @@ CheckResult checkInput(std::string_view text) {
     if (!r.problem) r.problem = gaps(r.terms, partner);
     if (r.problem) return r;
 
-    for (const int t : r.terms) r.maxLabel = std::max(r.maxLabel, std::abs(t));
+    for (int p = 0; p < count; ++p) r.maxLabel = std::max(r.maxLabel, std::abs(read[static_cast<std::size_t>(p)]));
     return r;
 }
 
@@ -194,11 +200,10 @@ void Button1Click(FigureState& st, WindowModel& win) {
     }
 
     const CheckResult r = checkInput(input);
-    // The terms read are stored even when refused, as far as the check got.
-    std::copy(r.terms.begin(), r.terms.end(), st.Terms.begin());
-    const int n = static_cast<int>(r.terms.size());
-    if (r.ok() || readWhole(r.problem->kind)) st.LastIdx = n - 1;
     if (!r.ok()) {
+        // The terms read are stored even when refused, as far as the check got.
+        std::copy(r.terms.begin(), r.terms.end(), st.Terms.begin());
+        if (readWhole(r.problem->kind)) st.LastIdx = static_cast<int>(r.terms.size()) - 1;
         ShowMessage(win, kRed, r.problem->message);
         win.setText(Control::SeqMemo, "");
         st.CSlen = 0;

@@ -49,7 +49,7 @@ FigureRecord analyseFigure(const std::string& input) {
     r.unravels = analysis.unravelled;
     r.remaining = analysis.unravelled ? std::string() : SequenceText(st);
     r.remainingTerms = analysis.remaining;
-    r.message = analysis.message;
+    r.message = std::string(analysis.message);
     return r;
 }
 

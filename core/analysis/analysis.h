@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cw {
@@ -46,7 +47,7 @@ struct AnalysisOptions {
 struct AnalysisResult {
     bool unravelled = false;     // no term is left
     std::vector<int> remaining;  // the terms left, in order (empty when unravelled)
-    std::string message;         // kUnravelsMessage, kTryWeaveMessage or kNoSequenceMessage
+    std::string_view message;    // kUnravelsMessage, kTryWeaveMessage or kNoSequenceMessage (static text)
     MessageKind kind = MessageKind::Error;
 };
 

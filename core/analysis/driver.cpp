@@ -313,7 +313,7 @@ void AnalyseSequence(FigureState& st, WindowModel& win) {
     win.setLabel8Color(kRed);
     const AnalysisResult result = analyse(st, {.tracePause = windowTracePause(win)});
     win.setText(Control::SeqMemo, result.unravelled ? std::string() : SequenceText(st));
-    ShowMessage(win, messageColour(result.kind), result.message);
+    ShowMessage(win, messageColour(result.kind), std::string(result.message));
 }
 
 void Button2Click(FigureState& st, WindowModel& win) {
