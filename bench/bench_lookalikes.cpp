@@ -2,7 +2,8 @@
 // marked unknown: the moves and the determinant on every weave; the verdict,
 // which names the knots, is not part of this measure (a stand-in answers at
 // once and counts the diagrams the helper would be asked about). Arg 0 is k, arg 1 the
-// number of threads.
+// number of threads, arg 2 whether the analysis is shared between weaves
+// (1, as the program runs) or made for each weave on its own (0).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -34,6 +35,7 @@ std::string markedSample(int k) {
 void BM_Lookalikes(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
+    const bool share = state.range(2) != 0;
     auto prepared = cw::prepareLookalikes(markedSample(k));
     if (std::holds_alternative<std::string>(prepared)) {
         state.SkipWithError(std::get<std::string>(prepared).c_str());
@@ -41,6 +43,7 @@ void BM_Lookalikes(benchmark::State& state) {
     }
     const auto& pr = std::get<cw::LookalikeProblem>(prepared);
     cw::LookalikeOptions options;
+    options.shareAnalysis = share;
     options.parallelFor = [threads](std::size_t count, const std::function<void(std::size_t)>& task) {
         std::atomic<std::size_t> next{0};
         std::vector<std::jthread> workers;
@@ -65,10 +68,14 @@ void BM_Lookalikes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Lookalikes)
-    ->Args({12, 2})
-    ->Args({16, 1})
-    ->Args({16, 2})
-    ->Args({20, 2})
+    ->Args({12, 2, 1})
+    ->Args({16, 1, 0})
+    ->Args({16, 1, 1})
+    ->Args({16, 2, 1})
+    ->Args({20, 2, 0})
+    ->Args({20, 2, 1})
+    ->Args({24, 2, 0})
+    ->Args({24, 2, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

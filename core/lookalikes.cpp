@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <numeric>
@@ -17,39 +16,15 @@
 #include "core/figure_state.h"
 #include "core/input_check.h"
 #include "core/knot_determinant.h"
+#include "core/weave_opening.h"
 
 namespace cw {
 
 namespace {
 
-// A 128-bit digest of a diagram's design code: two 64-bit hashes with
-// different seeds, each word mixed as splitmix64 mixes.
-struct Digest {
-    std::uint64_t a = 0, b = 0;
-    bool operator==(const Digest&) const = default;
-};
-
-std::uint64_t mix(std::uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
-Digest digest(std::string_view text) {
-    Digest d{0x9e3779b97f4a7c15ULL ^ text.size(), 0xd1b54a32d192ed03ULL + text.size()};
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, text.data() + i, 8);
-        d.a = mix(d.a ^ w);
-        d.b = mix(d.b + w * 0xff51afd7ed558ccdULL);
-    }
-    std::uint64_t w = 0;
-    if (i < text.size()) std::memcpy(&w, text.data() + i, text.size() - i);
-    d.a = mix(d.a ^ w ^ 0x1);
-    d.b = mix(d.b + w * 0xff51afd7ed558ccdULL + 0x2);
-    return d;
-}
+// A diagram's design code is kept as its 128-bit digest.
+using Digest = Digest128;
+Digest digest(std::string_view text) { return digest128(text); }
 
 // The distinct diagrams of a run: a digest, the first core weave that left
 // it and whether the determinant proves it knotted, numbered 0, 1, ... in
@@ -78,6 +53,8 @@ public:
         slots_[at] = static_cast<std::uint32_t>(records_.size());
         return slots_[at] - 1;
     }
+    // Keeps the smaller of its first weave and `weave` for diagram `id`.
+    void lower(std::uint32_t id, std::uint32_t weave) { records_[id].weave = std::min(records_[id].weave, weave); }
     std::size_t size() const { return records_.size(); }
     const Record& operator[](std::size_t id) const { return records_[id]; }
 
@@ -111,14 +88,77 @@ std::string diagramKey(const std::vector<int>& terms) {
     return key;
 }
 
+// A table from digests to numbers (open addressing, each entry in its
+// slot, so that a look-up reads one place), for the states the opening
+// stages of the analysis leave: each such state with what the whole
+// analysis of a weave that reaches it comes to.
+class OpeningTable {
+public:
+    // The number kept for `key`, or kNone.
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t find(const Digest& key) const {
+        if (entries_.empty()) return kNone;
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(key.a) & mask;; at = (at + 1) & mask) {
+            const Entry& e = entries_[at];
+            if (e.value == kNone) return kNone;
+            if (e.key == key) return e.value;
+        }
+    }
+    // Keeps `value` (not kNone) for `key` (a key already there keeps its
+    // own, which is the same: it was worked out from the same state) while
+    // fewer than `limit` keys are kept; past that, nothing.
+    void insert(const Digest& key, std::uint32_t value, std::size_t limit) {
+        if (size_ >= limit) return;
+        if ((size_ + 1) * 4 > entries_.size() * 3) grow();
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(key.a) & mask;; at = (at + 1) & mask) {
+            Entry& e = entries_[at];
+            if (e.value == kNone) {
+                e = {key, value};
+                ++size_;
+                return;
+            }
+            if (e.key == key) return;
+        }
+    }
+    std::size_t size() const { return size_; }
+
+private:
+    struct Entry {
+        Digest key;
+        std::uint32_t value = kNone;  // kNone: empty
+    };
+    void grow() {
+        std::vector<Entry> old(std::max<std::size_t>(1024, entries_.size() * 2));
+        old.swap(entries_);
+        const std::size_t mask = entries_.size() - 1;
+        for (const Entry& e : old) {
+            if (e.value == kNone) continue;
+            std::size_t at = static_cast<std::size_t>(e.key.a) & mask;
+            while (entries_[at].value != kNone) at = (at + 1) & mask;
+            entries_[at] = e;
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::size_t size_ = 0;
+};
+
 }  // namespace
 
 
 class LookalikeRangeDecider {
 public:
-    // Runs the moves on core weave `w`; false when they unravel it, else
-    // true with `st` holding what they left (its first CSlen terms).
-    static bool leftByMoves(const LookalikeProblem& pr, std::uint64_t w, FigureState& st) {
+    // The opening of the analysis on the core's weaves (null when kinks
+    // were all there was).
+    static std::unique_ptr<WeaveOpening> opening(const LookalikeProblem& pr) {
+        if (!pr.core_ || pr.core_->CSlen == 0) return nullptr;
+        return std::make_unique<WeaveOpening>(*pr.core_, pr.corePos1_, pr.corePos2_);
+    }
+
+    // The checked core with the weave of core weave `w`; expects a core.
+    static void weaveState(const LookalikeProblem& pr, std::uint64_t w, FigureState& st) {
         st = *pr.core_;
         for (std::size_t j = 0; j < pr.coreUnknown_.size(); ++j) {
             if (!((w >> j) & 1)) continue;
@@ -127,6 +167,12 @@ public:
             a = -a;
             b = -b;
         }
+    }
+
+    // Runs the moves on core weave `w`; false when they unravel it, else
+    // true with `st` holding what they left (its first CSlen terms).
+    static bool leftByMoves(const LookalikeProblem& pr, std::uint64_t w, FigureState& st) {
+        weaveState(pr, w, st);
         return st.CSlen != 0 && !analyse(st).unravelled;
     }
 
@@ -214,7 +260,31 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
     std::vector<std::uint32_t> outcome(static_cast<std::size_t>(total), kUnreached);
     DiagramTable diagrams;
 
-    auto task = [&](std::size_t index) {
+    // The tally of core weaves [begin, begin + weave.size()), each 0
+    // (unravelled by the moves) or 1 + the number of its diagram in
+    // `diagrams`; called with the lock held.
+    auto record = [&](std::uint64_t begin, const std::vector<std::uint32_t>& weave) {
+        std::vector<std::uint64_t> fresh;
+        for (std::size_t i = 0; i < weave.size(); ++i) {
+            const std::uint64_t w = begin + i;
+            sum.done += perCore;
+            if (weave[i] == 0) {
+                outcome[static_cast<std::size_t>(w)] = kUnravelled;
+                sum.byMoves += perCore;
+                sum.unknots += perCore;
+                if (options.progress && options.listLookalikes)
+                    pr.forEachFullWeave(w, [&](std::uint64_t b) { fresh.push_back(b); });
+                if (options.found) tell(w);
+            } else {
+                outcome[static_cast<std::size_t>(w)] = weave[i];
+                if (diagrams[weave[i] - 1].determinantKnotted) sum.byDeterminant += perCore;
+            }
+        }
+        if (options.progress) options.progress(sum, fresh);
+    };
+
+    // Each weave on its own (decideRange).
+    auto alone = [&](std::size_t index) {
         if (cancelled()) return;
         const std::uint64_t begin = index * chunk;
         const std::uint64_t end = std::min(total, begin + chunk);
@@ -227,29 +297,127 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
         for (std::size_t i = 0; i < r.weave.size(); ++i)
             if (r.weave[i] != 0 && first[r.weave[i] - 1] == kUnreached)
                 first[r.weave[i] - 1] = static_cast<std::uint32_t>(begin + i);
-        std::vector<std::uint64_t> fresh;
         std::lock_guard<std::mutex> guard(lock);
-        std::vector<std::uint32_t> global(r.diagrams.size());
+        std::vector<std::uint32_t> weave(r.weave.size());
         for (std::size_t d = 0; d < r.diagrams.size(); ++d)
-            global[d] = diagrams.insert(keys[d], first[d], r.diagrams[d].determinantKnotted);
-        for (std::size_t i = 0; i < r.weave.size(); ++i) {
-            const std::uint64_t w = begin + i;
-            sum.done += perCore;
-            if (r.weave[i] == 0) {
-                outcome[static_cast<std::size_t>(w)] = kUnravelled;
-                sum.byMoves += perCore;
-                sum.unknots += perCore;
-                if (options.progress && options.listLookalikes)
-                    pr.forEachFullWeave(w, [&](std::uint64_t b) { fresh.push_back(b); });
-                if (options.found) tell(w);
-            } else {
-                const std::uint32_t g = global[r.weave[i] - 1];
-                outcome[static_cast<std::size_t>(w)] = g + 1;
-                if (diagrams[g].determinantKnotted) sum.byDeterminant += perCore;
-            }
-        }
-        if (options.progress) options.progress(sum, fresh);
+            first[d] = diagrams.insert(keys[d], first[d], r.diagrams[d].determinantKnotted) + 1;
+        for (std::size_t i = 0; i < r.weave.size(); ++i) weave[i] = r.weave[i] == 0 ? 0 : first[r.weave[i] - 1];
+        record(begin, weave);
     };
+
+    // The weaves with the analysis shared (weave_opening.h): after each
+    // cancelling stage of its opening, the state a weave is in is looked up,
+    // and only a weave whose states were none of them met before has the
+    // whole analysis made, on the weave as it is; its outcome is kept under
+    // each of its states. The same diagrams come out as from `alone`, each
+    // with the same first weave.
+    //
+    // State digest -> 0 or 1 + diagram number, in shards of their own lock;
+    // at most kMaxOpenings states in 32 bytes each (a figure whose weaves
+    // seldom meet in one state fills it and goes on without keeping more).
+    constexpr std::size_t kShards = 64;
+    constexpr std::size_t kMaxOpenings = kShards * 24576;  // three quarters of 2^15 entries a shard
+    struct Shard {
+        std::mutex lock;
+        OpeningTable table;
+    };
+    std::vector<Shard> openings(kShards);
+    auto shardOf = [&](const Digest& key) -> Shard& { return openings[static_cast<std::size_t>(key.b % kShards)]; };
+    std::unordered_map<std::string, std::uint32_t> byPlain;  // diagramKey -> diagram number
+    auto shared = [&](std::size_t index) {
+        if (cancelled()) return;
+        const std::uint64_t begin = index * chunk;
+        const std::uint64_t end = std::min(total, begin + chunk);
+        std::vector<std::uint32_t> weave;
+        weave.reserve(static_cast<std::size_t>(end - begin));
+        std::unordered_map<std::uint32_t, std::uint32_t> firstAt;  // diagram -> its first weave here
+        thread_local DeterminantWorkspace det;
+        std::vector<int> left;
+        std::vector<Digest> keys;
+        // The states this task met last, by digest: neighbouring weaves
+        // often meet the same ones, found here without the shared table.
+        constexpr std::size_t kRecent = 1024;
+        struct Recent {
+            Digest key;
+            std::uint32_t value = OpeningTable::kNone;
+        };
+        std::vector<Recent> recent(kRecent);
+        const std::unique_ptr<WeaveOpening> opening = LookalikeRangeDecider::opening(pr);
+        auto whole = std::make_unique<FigureState>();
+        // The diagram number of what the moves leave of weave w (as
+        // decideRange names and tests a diagram), or 0 when they unravel it.
+        auto analyseAlone = [&](std::uint64_t w) -> std::uint32_t {
+            if (!LookalikeRangeDecider::leftByMoves(pr, w, *whole)) return 0;
+            left.assign(whole->Terms.begin(), whole->Terms.begin() + whole->CSlen);
+            std::string plain = diagramKey(left);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                const auto it = byPlain.find(plain);
+                if (it != byPlain.end()) return it->second + 1;
+            }
+            std::string design;
+            if (auto codes = figureCodes(left)) {
+                design = std::move(codes->design);
+            } else {
+                design = "k:" + plain;
+            }
+            const Digest d = digest(design);
+            const bool knotted = det.provesKnotted(left);
+            std::lock_guard<std::mutex> guard(lock);
+            const std::uint32_t g = diagrams.insert(d, static_cast<std::uint32_t>(w), knotted);
+            byPlain.emplace(std::move(plain), g);
+            return g + 1;
+        };
+        for (std::uint64_t w = begin; w < end; ++w) {
+            if (options.cancel && (w & 63) == 0 && options.cancel->load(std::memory_order_relaxed)) break;
+            if (!opening) {
+                weave.push_back(0);
+                continue;
+            }
+            keys.clear();
+            std::uint32_t value = OpeningTable::kNone;
+            opening->start(w);
+            for (;;) {
+                const WeaveOpening::Stage s = opening->stage();
+                if (s == WeaveOpening::Stage::Emptied) {
+                    value = 0;
+                    break;
+                }
+                Digest key;
+                if (!opening->key(key)) break;
+                Recent& near = recent[static_cast<std::size_t>(key.a % kRecent)];
+                if (near.key == key) {
+                    value = near.value;
+                    break;
+                }
+                {
+                    Shard& shard = shardOf(key);
+                    std::lock_guard<std::mutex> guard(shard.lock);
+                    value = shard.table.find(key);
+                }
+                if (value != OpeningTable::kNone) {
+                    near = {key, value};
+                    break;
+                }
+                keys.push_back(key);
+                if (s == WeaveOpening::Stage::Done) break;
+            }
+            if (value == OpeningTable::kNone) value = analyseAlone(w);
+            for (const Digest& key : keys) {
+                recent[static_cast<std::size_t>(key.a % kRecent)] = {key, value};
+                Shard& shard = shardOf(key);
+                std::lock_guard<std::mutex> guard(shard.lock);
+                shard.table.insert(key, value, kMaxOpenings / kShards);
+            }
+            if (value != 0) firstAt.try_emplace(value - 1, static_cast<std::uint32_t>(w));
+            weave.push_back(value);
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        for (const auto& [g, w] : firstAt) diagrams.lower(g, w);
+        record(begin, weave);
+    };
+    const std::function<void(std::size_t)> task =
+        options.shareAnalysis ? std::function<void(std::size_t)>(shared) : std::function<void(std::size_t)>(alone);
     if (options.parallelFor) {
         options.parallelFor(tasks, task);
     } else {

@@ -14,9 +14,13 @@
 // their choices double the count without new work. When every crossing left
 // is unknown, a weave and its mirror image (every choice reversed) are the
 // same knot up to mirror image, so only half of them are worked out.
+// Weaves whose analyses reach the same state after their opening
+// cancellations end the same way, so the analysis is made once for each
+// such state (see core/weave_opening.h).
 //
 // The memory a run takes does not grow with the look-alikes' texts: one bit
-// for each weave (LookalikeSet), four bytes for each core weave, and a few
+// for each weave (LookalikeSet), four bytes for each core weave, 32 bytes
+// for each opening state kept (at most 1,572,864 of them, 50 MB), and a few
 // dozen bytes for each distinct diagram the moves leave (its design code is
 // kept as a 128-bit digest and its terms are worked out again for the
 // verdict). Their texts are made one at a time, in text order if wanted
@@ -205,6 +209,12 @@ struct LookalikeOptions {
     // bytes a look-alike); false: only LookalikeResult::lookalikeSet.
     bool listLookalikes = true;
     std::uint64_t chunk = 2048;  // core weaves per task
+    // Share the analysis between weaves whose opening stages (the
+    // cancellations the analysis makes before anything else) leave the same
+    // state: the analysis is made once for each such state. The answers are
+    // the same either way; false decides each weave on its own
+    // (decideRange), for comparison.
+    bool shareAnalysis = true;
 };
 
 struct LookalikeResult {
