@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/even_gap_sequence.h"
 #include "core/diagram_faces.h"
 #include "core/sequence.h"
 #include "tools/corpus/corpus.h"
@@ -203,21 +204,7 @@ std::string field(const std::string& record, const std::string& name) {
     return record.substr(from + 1, record.find('"', from + 1) - from - 1);
 }
 
-// A random sequence of `n` crossings with an even number of terms between
-// the two passes of every crossing (the first pass at an even place, the
-// second at an odd one), over or under at random.
-std::vector<int> evenGapSequence(int n, std::mt19937& rng) {
-    std::vector<int> odd(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) odd[static_cast<std::size_t>(k)] = 2 * k + 1;
-    std::shuffle(odd.begin(), odd.end(), rng);
-    std::vector<int> terms(static_cast<std::size_t>(2 * n));
-    for (int k = 0; k < n; ++k) {
-        const int sign = rng() % 2 ? 1 : -1;
-        terms[static_cast<std::size_t>(2 * k)] = sign * (k + 1);
-        terms[static_cast<std::size_t>(odd[static_cast<std::size_t>(k)])] = -sign * (k + 1);
-    }
-    return terms;
-}
+using cw::testing::evenGapSequence;
 
 // Whether some plane figure has the sequence, by trying every handedness of
 // its crossings (independent of the topology library).

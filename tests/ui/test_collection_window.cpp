@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/even_gap_sequence.h"
 #include "core/csv.h"
 #include "core/design_code.h"
 #include "tests/ui/answer_user.h"
@@ -119,16 +120,8 @@ int childProcesses() {
 // A sequence of `n` crossings in which every crossing has an even number of
 // terms between its two passes (Check Input takes it; many such have no
 // plane figure), at random.
-std::string evenGapSequence(int n, std::mt19937& rng) {
-    std::vector<int> odd(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) odd[static_cast<std::size_t>(k)] = 2 * k + 1;
-    std::shuffle(odd.begin(), odd.end(), rng);
-    std::vector<int> terms(static_cast<std::size_t>(2 * n));
-    for (int k = 0; k < n; ++k) {
-        const int sign = rng() % 2 ? 1 : -1;
-        terms[static_cast<std::size_t>(2 * k)] = sign * (k + 1);
-        terms[static_cast<std::size_t>(odd[static_cast<std::size_t>(k)])] = -sign * (k + 1);
-    }
+std::string evenGapText(int n, std::mt19937& rng) {
+    const std::vector<int> terms = cw::testing::evenGapSequence(n, rng);
     std::string text;
     for (int t : terms) text += (text.empty() ? "" : " ") + std::to_string(t);
     return text;
@@ -228,7 +221,7 @@ private slots:
         std::mt19937 rng(20261217);
         QByteArray text = "name,sequence\n";
         for (int k = 0; k < 60; ++k)
-            text += "F" + QByteArray::number(k) + "," + QByteArray::fromStdString(evenGapSequence(3 + k % 6, rng)) + "\n";
+            text += "F" + QByteArray::number(k) + "," + QByteArray::fromStdString(evenGapText(3 + k % 6, rng)) + "\n";
         text += "Trefoil,1 -2 3 -1 2 -3\nLOM Figure 1,3 -4 -5 -2 1 -3 4 5 2 -1\n";
         QVERIFY(w->openFile(write(dir_, QStringLiteral("words.csv"), text)));
         waitForWork(*w);
