@@ -66,6 +66,9 @@ print(f"{'benchmark':48} {'old µs':>12} {'new µs':>12} {'new/old':>8}")
 for n in names:
     o = statistics.median(times["old"][n])
     w = statistics.median(times["new"][n])
+    if o <= 0:
+        print(f"{n:48} {o:12.2f} {w:12.2f} {'-':>8}")
+        continue
     worst = max(worst, w / o)
     print(f"{n:48} {o:12.2f} {w:12.2f} {w / o:8.2f}")
 print(f"largest ratio: {worst:.2f}")

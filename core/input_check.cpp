@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,7 +99,7 @@ constexpr int kLabelLimit = 1000;
 // first occurrence of a label is the first term that names it, and all its
 // later terms are still unmatched there, so the terms after it that name
 // the label are its count less one, the nearest being its second term.
-std::optional<SequenceProblem> pairing(const std::vector<int>& terms, std::array<std::int16_t, kMaxTerms>& partner) {
+std::optional<SequenceProblem> pairing(std::span<const int> terms, std::array<std::int16_t, kMaxTerms>& partner) {
     const int n = static_cast<int>(terms.size());
     std::array<std::int16_t, kLabelLimit> count{};
     std::array<std::int16_t, kLabelLimit> first{};
@@ -133,7 +134,7 @@ std::optional<SequenceProblem> pairing(const std::vector<int>& terms, std::array
 // An even number of terms between the two occurrences of every label, the
 // labels taken in the order of their first occurrence. Requires a
 // successful pairing.
-std::optional<SequenceProblem> gaps(const std::vector<int>& terms, const std::array<std::int16_t, kMaxTerms>& partner) {
+std::optional<SequenceProblem> gaps(std::span<const int> terms, const std::array<std::int16_t, kMaxTerms>& partner) {
     const int n = static_cast<int>(terms.size());
     for (int p = 0; p < n; ++p) {
         const int q = partner[static_cast<std::size_t>(p)];
@@ -152,33 +153,42 @@ bool readWhole(Kind kind) {
            kind == Kind::OddTermCount || kind == Kind::OddGap;
 }
 
-}  // namespace
-
-CheckResult checkInput(std::string_view text) {
-    CheckResult r;
-    if (text.empty()) {
-        r.problem = SequenceProblem{Kind::Empty, 0, kEnterSequence};
-        return r;
-    }
+// Check Input on `text`, the terms read into `read` (as many as `count`
+// says, also when refused): the problem, or none with `maxLabel` set.
+std::optional<SequenceProblem> checkInto(std::string_view text, std::array<int, kTermSlots>& read, int& count,
+                                         int& maxLabel) {
+    count = 0;
+    if (text.empty()) return SequenceProblem{Kind::Empty, 0, kEnterSequence};
 
     std::size_t end = 0;
     while (end < text.size() && kReadable[static_cast<unsigned char>(text[end])]) ++end;
 
+    if (auto refused = tokenise(read, count, text, end)) return refused;
+
+    const std::span<const int> terms(read.data(), static_cast<std::size_t>(count));
+    // Left unset: when gaps reads it, pairing has set every position (a
+    // position left unpaired makes the count odd, refused before gaps).
+    std::array<std::int16_t, kMaxTerms> partner;
+    std::optional<SequenceProblem> refused = pairing(terms, partner);
+    if (!refused && (count % 2 != 0 || count == 0))
+        refused = problem(Kind::OddTermCount, 0, "number of terms should be even; no alphabetic or Enter should be present");
+    if (!refused) refused = gaps(terms, partner);
+    if (refused) return refused;
+
+    maxLabel = 0;
+    for (const int t : terms) maxLabel = std::max(maxLabel, std::abs(t));
+    return std::nullopt;
+}
+
+}  // namespace
+
+CheckResult checkInput(std::string_view text) {
+    CheckResult r;
     std::array<int, kTermSlots> read;
     int count = 0;
-    r.problem = tokenise(read, count, text, end);
+    r.problem = checkInto(text, read, count, r.maxLabel);
     r.terms.assign(read.begin(), read.begin() + count);
-    if (r.problem) return r;
-
-    const int n = static_cast<int>(r.terms.size());
-    std::array<std::int16_t, kMaxTerms> partner{};
-    r.problem = pairing(r.terms, partner);
-    if (!r.problem && (n % 2 != 0 || n == 0))
-        r.problem = problem(Kind::OddTermCount, 0, "number of terms should be even; no alphabetic or Enter should be present");
-    if (!r.problem) r.problem = gaps(r.terms, partner);
-    if (r.problem) return r;
-
-    for (int p = 0; p < count; ++p) r.maxLabel = std::max(r.maxLabel, std::abs(read[static_cast<std::size_t>(p)]));
+    if (r.problem) r.maxLabel = 0;
     return r;
 }
 
@@ -199,17 +209,21 @@ void Button1Click(FigureState& st, WindowModel& win) {
         st.LastInput = input;
     }
 
-    const CheckResult r = checkInput(input);
-    if (!r.ok()) {
-        // The terms read are stored even when refused, as far as the check got.
-        std::copy(r.terms.begin(), r.terms.end(), st.Terms.begin());
-        if (readWhole(r.problem->kind)) st.LastIdx = static_cast<int>(r.terms.size()) - 1;
-        ShowMessage(win, kRed, r.problem->message);
+    // The terms go straight into the state; a refused text leaves those read
+    // there, as far as the check got.
+    int count = 0;
+    int maxLabel = 0;
+    if (const auto refused = checkInto(input, st.Terms, count, maxLabel)) {
+        if (readWhole(refused->kind)) st.LastIdx = count - 1;
+        ShowMessage(win, kRed, refused->message);
         win.setText(Control::SeqMemo, "");
         st.CSlen = 0;
         return;
     }
-    storeChecked(st, r);
+    st.CSlen = count;
+    st.LastIdx = count - 1;
+    st.MaxLabel = maxLabel;
+    st.DesignMaxLabel = maxLabel;
     win.setText(Control::SeqMemo, SequenceText(st));
 }
 

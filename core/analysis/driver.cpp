@@ -274,17 +274,13 @@ Next cycleB(FigureState& st, const TracePause& pause, detail::QuietPasses& quiet
 
 }  // namespace
 
-AnalysisResult analyse(FigureState& st, const AnalysisOptions& options) {
-    AnalysisResult result;
-    if (st.CSlen == 0) {
-        result.message = kNoSequenceMessage;
-        result.kind = MessageKind::Error;
-        return result;
-    }
+namespace {
+
+// The passes, from the first to the end of the analysis; the terms left
+// stay in `st`. Requires CSlen >= 1.
+void runPasses(FigureState& st, const TracePause& pause) {
     st.Move3Attempts = 0;
     st.LimitReached = 0;
-
-    const TracePause& pause = options.tracePause;
     int rule1Moved = 0;
     int rule2Moved = 1;
     detail::QuietPasses quiet;
@@ -294,11 +290,29 @@ AnalysisResult analyse(FigureState& st, const AnalysisOptions& options) {
         next = next == Next::CycleA ? cycleA(st, pause, quiet, rule1Moved, rule2Moved, mayBeSettled)
                                     : cycleB(st, pause, quiet, rule1Moved, rule2Moved);
     }
+}
 
+// How an analysis that left `st` ended, without the terms left.
+AnalysisResult ending(const FigureState& st) {
+    AnalysisResult result;
     result.unravelled = st.CSlen == 0;
-    result.remaining.assign(st.Terms.begin(), st.Terms.begin() + st.CSlen);
     result.message = result.unravelled ? kUnravelsMessage : kTryWeaveMessage;
     result.kind = result.unravelled ? MessageKind::Success : MessageKind::Advice;
+    return result;
+}
+
+}  // namespace
+
+AnalysisResult analyse(FigureState& st, const AnalysisOptions& options) {
+    if (st.CSlen == 0) {
+        AnalysisResult result;
+        result.message = kNoSequenceMessage;
+        result.kind = MessageKind::Error;
+        return result;
+    }
+    runPasses(st, options.tracePause);
+    AnalysisResult result = ending(st);
+    result.remaining.assign(st.Terms.begin(), st.Terms.begin() + st.CSlen);
     return result;
 }
 
@@ -311,7 +325,9 @@ void AnalyseSequence(FigureState& st, WindowModel& win) {
     win.setText(Control::SeqMemo, "");
     win.setText(Control::Label8, "");
     win.setLabel8Color(kRed);
-    const AnalysisResult result = analyse(st, {.tracePause = windowTracePause(win)});
+    // The terms left are shown from the state, not copied into the result.
+    runPasses(st, windowTracePause(win));
+    const AnalysisResult result = ending(st);
     win.setText(Control::SeqMemo, result.unravelled ? std::string() : SequenceText(st));
     ShowMessage(win, messageColour(result.kind), std::string(result.message));
 }
