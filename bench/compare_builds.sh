@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the same benchmarks of two builds in one run, turn about, and prints
-# each benchmark's median CPU time in both and their ratio (new / old).
+# each benchmark's least CPU time in both (the least is the run the
+# machine disturbed least) and their ratio (new / old).
 # Used to show that a change makes no step slower: build the commit before
 # it in a second tree, then
 #
@@ -45,7 +46,7 @@ for ((r = 1; r <= rounds; ++r)); do
 done
 
 python3 - "$work" <<'EOF'
-import json, glob, os, statistics, sys
+import json, glob, os, sys
 work = sys.argv[1]
 times = {"old": {}, "new": {}}
 for path in glob.glob(os.path.join(work, "*.json")):
@@ -64,8 +65,8 @@ names = sorted(set(times["old"]) & set(times["new"]))
 worst = 0.0
 print(f"{'benchmark':48} {'old µs':>12} {'new µs':>12} {'new/old':>8}")
 for n in names:
-    o = statistics.median(times["old"][n])
-    w = statistics.median(times["new"][n])
+    o = min(times["old"][n])
+    w = min(times["new"][n])
     if o <= 0:
         print(f"{n:48} {o:12.2f} {w:12.2f} {'-':>8}")
         continue
