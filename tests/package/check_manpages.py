@@ -9,27 +9,14 @@ import argparse
 import gzip
 import os
 import re
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging"))
 from make_manpage import commands_of, parse_cli11  # noqa: E402
 
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAILED:", message)
-
-
-def output(program, *args):
-    done = subprocess.run([program, *args], capture_output=True, text=True, check=False,
-                          env={**os.environ, "QT_QPA_PLATFORM": "offscreen"})
-    if done.returncode != 0:
-        raise RuntimeError(f"{program} {' '.join(args)} ended with status {done.returncode}: {done.stderr}")
-    return done.stdout
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import fail, failures, output  # noqa: E402
 
 
 def read_page(path):

@@ -18,16 +18,11 @@
 #include "core/plain_model.h"
 #include "core/weave_suggest.h"
 #include "tests/lookalikes/marked.h"
+#include "tests/lookalikes/prepared.h"
 #include "ui/catalogue.h"
 
 namespace cw {
 namespace {
-
-LookalikeProblem prepared(const std::string& text) {
-    auto p = prepareLookalikes(text);
-    if (auto* m = std::get_if<std::string>(&p)) ADD_FAILURE() << text << ": " << *m;
-    return std::get<LookalikeProblem>(std::move(p));
-}
 
 TEST(Lookalikes, RefusesBadInput) {
     struct Row {

@@ -19,16 +19,11 @@
 #include "core/lookalikes.h"
 #include "core/weave_opening.h"
 #include "tests/lookalikes/marked.h"
+#include "tests/lookalikes/prepared.h"
 #include "ui/catalogue.h"
 
 namespace cw {
 namespace {
-
-LookalikeProblem prepared(const std::string& text) {
-    auto p = prepareLookalikes(text);
-    if (auto* m = std::get_if<std::string>(&p)) ADD_FAILURE() << text << ": " << *m;
-    return std::get<LookalikeProblem>(std::move(p));
-}
 
 // The checked state of `text` (which must pass Check Input).
 FigureState checkedState(const std::string& text) {
