@@ -122,7 +122,10 @@ if(CRADLEWISE_TESTS)
                      --window $<TARGET_FILE:cradlewise> --window-page ${CRADLEWISE_PACKAGING_DIR}/cradlewise.1.gz
                      --cli $<TARGET_FILE:cradlewise-cli> --cli-page ${CRADLEWISE_PACKAGING_DIR}/cradlewise-cli.1.gz)
   endif()
-  if(TARGET cradlewise-cli AND TARGET cradlewise-cli-qt AND Python3_Interpreter_FOUND)
+  # Both describe the packaged program: only in a build of the whole of it
+  # (a sanitizer build's command line lacks draw, trace and the verdict).
+  if(TARGET cradlewise AND TARGET cradlewise-cli AND TARGET cradlewise-cli-qt AND TARGET cradlewise-verdict
+     AND TARGET cradlewise_guide AND Python3_Interpreter_FOUND)
     add_test(NAME package.completion
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/package/check_completion.py
                      $<TARGET_FILE:cradlewise-cli> ${PROJECT_SOURCE_DIR}/packaging/cradlewise-cli.bash)
