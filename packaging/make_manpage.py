@@ -100,8 +100,8 @@ def parse_cli11(text):
             if (len(parts) == 1 and column and len(line) > column and line[column - 1] == " "
                     and line[column] != " "):
                 parts = [line[:column].strip(), line[column:].strip()]
-            spec = parts[0]
-            head, _, argument = spec.partition(" ")
+            synopsis = parts[0]
+            head, _, argument = synopsis.partition(" ")
             names = [n for n in head.split(",") if n]
             entries.append([section, names, argument, parts[1] if len(parts) > 1 else ""])
         elif entries:
