@@ -14,6 +14,7 @@ packages=(
   libcli11-dev libcgal-dev libgmp-dev libmpfr-dev nlohmann-json3-dev
   desktop-file-utils appstream poppler-utils dpkg-dev lintian help2man
   openbox xdotool
+  libopencv-dev libopencv-contrib-dev
 )
 
 missing=()

@@ -2,7 +2,8 @@
 
 Each source directory may include headers of the directories listed for it
 and no others; the standard-library layers include no Qt header; Regina's
-headers appear only in topology/, GMP's only in tracing/. Test and benchmark code is not checked.
+headers appear only in topology/, GMP's only in tracing/, OpenCV's only in
+vision/. Test and benchmark code is not checked.
 
 usage: check_layers.py SOURCE_DIR
 """
@@ -14,13 +15,14 @@ import sys
 ALLOWED = {
     "core": {"core"},
     "tracing": {"core", "tracing"},
+    "vision": {"core", "tracing", "vision"},
     "topology": {"core", "topology"},
     "drawing": {"core", "topology", "drawing"},
-    "ui": {"core", "topology", "drawing", "tracing", "ui"},
-    "tools": {"core", "topology", "drawing", "tracing", "ui", "tools"},
+    "ui": {"core", "topology", "drawing", "tracing", "vision", "ui"},
+    "tools": {"core", "topology", "drawing", "tracing", "vision", "ui", "tools"},
 }
 # Layers of standard C++ only.
-NO_QT = {"core", "tracing", "drawing"}
+NO_QT = {"core", "tracing", "drawing", "vision"}
 # Where Regina may be included.
 REGINA = {"topology"}
 REGINA_HEADERS = ("link/", "triangulation/", "maths/", "utilities/", "regina-core", "census/", "algebra/",
@@ -28,6 +30,8 @@ REGINA_HEADERS = ("link/", "triangulation/", "maths/", "utilities/", "regina-cor
 # Where GMP may be included (the tracing geometry's exact arithmetic).
 GMP = {"tracing"}
 GMP_HEADERS = ("gmp.h", "gmpxx.h")
+# Where OpenCV may be included (finding the string in a picture).
+OPENCV = {"vision"}
 SKIP_DIRS = {"tests", "bench", "build"}
 SOURCES = (".h", ".hpp", ".cpp")
 
@@ -66,6 +70,8 @@ def main():
                             problems.append(f"{rel}:{number}: {layer}/ uses the standard library only, not <{header}>")
                         if layer not in GMP and header in GMP_HEADERS:
                             problems.append(f"{rel}:{number}: only tracing/ includes GMP, not {layer}/ (<{header}>)")
+                        if layer not in OPENCV and header.startswith("opencv"):
+                            problems.append(f"{rel}:{number}: only vision/ includes OpenCV, not {layer}/ (<{header}>)")
                         if layer not in REGINA and header.startswith(REGINA_HEADERS):
                             problems.append(f"{rel}:{number}: only topology/ includes Regina, not {layer}/ (<{header}>)")
     for p in problems:
