@@ -49,6 +49,7 @@ struct Drawing {
     std::vector<Gap> gaps;         // one per crossing
     double minX = 0, minY = 0, maxX = 0, maxY = 0;  // bounding box of the pieces
     int iterations = 0;     // steps of the relaxation
+    double energy = 0;      // the relaxation's energy where it ended (relaxation.h); 0 without one
 };
 
 // The error for a sequence that no plane figure has.

@@ -195,7 +195,7 @@ std::vector<PlacedLabel> placeLabels(const Drawing& d, const LabelOptions& optio
                 const double a = s.from + share * s.width;
                 for (double r = first; r <= last; r += 0.2 * unit) {
                     const Point centre{at.x + r * std::cos(a), at.y + r * std::sin(a)};
-                    if (distanceToBox(at, boxAt(centre, w, h)) < least) continue;
+                    if (least > 0 && distanceToBox(at, boxAt(centre, w, h)) < least) continue;
                     list.push_back({centre, r / unit + 1.5 * std::abs(share - 0.5) + 0.6 * static_cast<double>(rank)});
                 }
             }

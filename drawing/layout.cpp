@@ -75,7 +75,11 @@ Drawing layout(const std::vector<int>& terms, const Options& options) {
     std::optional<MeshDrawing> mesh = tutteStart(*map, points);
     if (!mesh) return refused("parts of it are nested too deeply to be laid out");
     Drawing out;
-    if (options.optimise) out.iterations = relax(*mesh, strandTerms(*map, points, mesh->position), options.maxIterations);
+    if (options.optimise) {
+        const Relaxed relaxed = relax(*mesh, strandTerms(*map, points, mesh->position), options.maxIterations);
+        out.iterations = relaxed.steps;
+        out.energy = relaxed.energy;
+    }
     mirrorToHandedness(*map, points, mesh->position);
     out.pieces = tracePieces(*map, points, mesh->position);
     annotate(*map, out);

@@ -173,7 +173,12 @@ public:
         while (steps < maxSteps && std::isfinite(energy) && idle < kIdleSteps) {
             ++steps;
             assemble(position, newton);
-            if (system_.finish()) solver_.analyse(system_.rowsAbove());
+            if (system_.finish()) {
+                // The first assembly only set the pattern: now the values.
+                solver_.analyse(system_.rowsAbove());
+                assemble(position, newton);
+                system_.finish();
+            }
             if (observe_) observe_(system_);
             if (!solver_.factorise(system_.values())) {
                 stuck_ = !newton;
@@ -226,6 +231,21 @@ public:
     }
 
     bool stuck() const { return stuck_; }
+
+    // The energy with every triangle against its ideal shape at weight 1,
+    // the strip left out, and every crossing at its plain weight: the same
+    // measure whatever the stages and the sharpening did.
+    double plainEnergy(const Positions& position) const {
+        double total = 0;
+        for (std::size_t k = 0; k < mesh_.triangles.size(); ++k) {
+            if (mesh_.triangles[k].free) continue;
+            if (twiceArea(position, mesh_.triangles[k]) <= 0) return std::numeric_limits<double>::infinity();
+            const Matrix2d j = jacobian(position, k, ideal_[k]);
+            const double det = j.determinant(), frobenius = j.squaredNorm();
+            total += frobenius + frobenius / (det * det);
+        }
+        return total + strandEnergy(position, [](std::size_t) { return kCross; });
+    }
     // Crossings where a strand bends by more than `least` (radians) or the
     // two meet at a sharper angle are pulled harder towards a right-angled
     // cross. Returns how many.
@@ -269,6 +289,14 @@ private:
             const double det = j.determinant(), frobenius = j.squaredNorm();
             total += weight_[k] * (frobenius + frobenius / (det * det));
         }
+        return total + strandEnergy(position, [&](std::size_t c) { return crossWeight_[c]; });
+    }
+
+    // The strands' bends and the crossings' distance from right-angled
+    // crosses, crossing c weighted by crossWeight(c).
+    template <class CrossWeight>
+    double strandEnergy(const Positions& position, const CrossWeight& crossWeight) const {
+        double total = 0;
         auto bends = [&](const std::vector<std::array<int, 3>>& list, double weight) {
             for (const auto& b : list)
                 total += weight * (position[b[0]] + position[b[2]] - 2 * position[b[1]]).squaredNorm();
@@ -278,7 +306,7 @@ private:
         for (std::size_t c = 0; c < strands_.arms.size(); ++c) {
             const auto turned = turnedArms(position, strands_.arms[c]);
             const Vector2d mean = meanOf(turned);
-            for (const Vector2d& v : turned) total += crossWeight_[c] * (v - mean).squaredNorm();
+            for (const Vector2d& v : turned) total += crossWeight(c) * (v - mean).squaredNorm();
         }
         return total;
     }
@@ -405,8 +433,8 @@ StrandTerms strandTerms(const PlanarMap& map, const PiecePoints& points, const s
     return terms;
 }
 
-int relax(MeshDrawing& drawing, const StrandTerms& strands, int maxSteps, const StepObserver& observe) {
-    if (drawing.unknownCount == 0) return 0;
+Relaxed relax(MeshDrawing& drawing, const StrandTerms& strands, int maxSteps, const StepObserver& observe) {
+    if (drawing.unknownCount == 0) return {};
     Relaxation relaxation(drawing, strands, observe);
     std::vector<Vector2d>& position = drawing.position;
     int steps = 0;
@@ -431,7 +459,7 @@ int relax(MeshDrawing& drawing, const StrandTerms& strands, int maxSteps, const 
     // Strands that cross at too sharp an angle read as touching.
     for (int round = 0; round < kSharpenRounds && relaxation.sharpen(position, kLeastAngle) > 0; ++round)
         steps += relaxation.run(position, kSharpenSteps, true);
-    return steps;
+    return {steps, relaxation.plainEnergy(position)};
 }
 
 }  // namespace cw::drawing

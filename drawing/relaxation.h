@@ -31,10 +31,20 @@ class StepSystem;
 // measuring the solver on the systems a relaxation really makes).
 using StepObserver = std::function<void(const StepSystem&)>;
 
+// What a relaxation did: the steps it took in all, and its energy where it
+// ended, measured the same way however it got there (every triangle against
+// its ideal shape, the strands and crossings at their plain weights, the
+// strip to the outer ring left out): lower is a better-proportioned drawing.
+struct Relaxed {
+    int steps = 0;
+    double energy = 0;
+};
+
 // Relaxes `drawing.position` in stages, then pulls crossings that stay too
 // sharp towards right angles; at most `maxSteps` steps in the stages (0: the
 // default), calling `observe` (when set) on every step's system. Returns the
-// number of steps taken in all.
-int relax(MeshDrawing& drawing, const StrandTerms& strands, int maxSteps, const StepObserver& observe = {});
+// steps taken and the energy at the end (zero steps and energy 0 when no
+// point can move).
+Relaxed relax(MeshDrawing& drawing, const StrandTerms& strands, int maxSteps, const StepObserver& observe = {});
 
 }  // namespace cw::drawing

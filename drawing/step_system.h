@@ -1,8 +1,9 @@
 // The linear system of one relaxation step: quadratic terms over the
 // unknown coordinates gathered into a sparse symmetric matrix of 2 x 2
 // blocks (a point's x and y) and a right-hand side. The first assembly
-// works out the pattern and where each term goes; the later ones, with the
-// terms in the same order, add straight into place.
+// only notes which points each term couples; finish() works out the
+// pattern and where each term goes, and every later assembly, with the
+// terms in the same order, adds straight into place.
 #pragma once
 
 #include <array>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include <Eigen/Core>
-#include <Eigen/SparseCore>
 
 namespace cw::drawing {
 
@@ -37,7 +37,7 @@ public:
     // Hessian over two. A fixed point's coordinate goes to the right-hand side.
     void addEntry(int point, int coord, int point2, int coord2, double value) {
         if (!patterned_) {
-            record(point, coord, point2, coord2, value);
+            record(point, coord, point2, coord2);
             return;
         }
         // What the first assembly found this entry to be.
@@ -72,8 +72,10 @@ public:
         }
     }
 
-    // Ends an assembly: the matrix is ready for the solver. True on the
-    // first assembly, when its pattern is new.
+    // Ends an assembly. The first time, it works out the pattern from the
+    // terms noted and returns true: the values and the right-hand side are
+    // then all zeros, and the same terms must be assembled once more. Every
+    // later time it returns false and the system is ready for the solver.
     bool finish();
 
     // The blocks above the diagonal of each block column, points in the
@@ -88,18 +90,26 @@ public:
     const std::vector<int>& pointOrder() const { return pointOrder_; }
 
 private:
-    // The first assembly's addEntry: finds where the entry goes.
-    [[gnu::noinline]] void record(int point, int coord, int point2, int coord2, double value);
-    // The first assembly's addTriangle. Its own record: for each coordinate
-    // of a free corner, the entries against fixed corners in order; then the
-    // entries that land in the matrix, each with its place.
-    void recordTriangle(const std::array<int, 3>& corner, const double* block, const Eigen::Matrix<double, 2, 3>& linear);
+    // The first assembly's addEntry: notes the pair of points it couples.
+    void record(int point, int coord, int point2, int coord2);
+    // Notes the pair of unknowns (row >= column) that a term couples and
+    // returns its number among the pairs noted.
+    int notePair(int row, int column) {
+        pairs_.push_back({row, column});
+        return static_cast<int>(pairs_.size()) - 1;
+    }
+    // Where the block of unknowns (row, column) lies among the blocks
+    // (pattern set): its number, times 2, plus 1 when the stored block is
+    // its transpose.
+    int placeOf(int row, int column) const;
 
     const std::vector<int>& unknownOf_;
     int size_;
     const Positions* position_ = nullptr;
     Eigen::VectorXd rhs_;
-    std::vector<Eigen::Triplet<double>> triplets_;
+    // The pairs of unknowns (row, column), row >= column, that the first
+    // assembly's terms couple, in order.
+    std::vector<std::array<int, 2>> pairs_;
     // Per call of addEntry, in order: where its value goes among the
     // matrix's values, or one of these.
     static constexpr int kNowhere = -1;      // a row of a fixed point, or above the diagonal
@@ -107,11 +117,11 @@ private:
     std::vector<int> target_;
     std::vector<int> pointOrder_;
     std::vector<std::vector<int>> rowsAbove_;
-    // addTriangle's, one after another; an entry in the matrix is recorded
-    // as its place times kCodes plus its number in the block.
-    static constexpr unsigned kCodes = 64;
-    std::vector<int> triangleRecord_;
-    std::size_t triangleEntry_ = 0;
+    std::vector<int> columnStart_;  // the number of the first block above the diagonal of each column
+    // Per addTriangle, in order: for its corner pairs (0, 1), (0, 2) and
+    // (1, 2), the place of their block (placeOf), or -1 when a corner is fixed.
+    std::vector<std::array<int, 3>> trianglePlaces_;
+    std::size_t triangle_ = 0;
     std::vector<double> values_;  // the matrix's values, once its pattern is set
     std::size_t entry_ = 0;
     bool patterned_ = false;

@@ -2,8 +2,7 @@
 // sequence so recovered with the one drawn.
 #include "core/sequence.h"
 #include "drawing/drawing.h"
-#include "tests/drawing/figures.h"
-#include "ui/catalogue.h"
+#include "tests/drawing/readback_figures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +14,6 @@
 
 namespace cw::drawing {
 namespace {
-
-using testing::joinedFigure;
-using testing::parseTerms;
 
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
@@ -150,120 +146,16 @@ void checkDrawing(const std::vector<int>& terms) {
     }
 }
 
-class Samples : public ::testing::TestWithParam<int> {};
+// Every figure of the list (readback_figures.h), by name.
+class ReadBack : public ::testing::TestWithParam<testing::NamedFigure> {};
 
-TEST_P(Samples, ReadsBackAsTyped) {
-    checkDrawing(parseTerms(kSampleCatalogue[GetParam()].sequence));
+TEST_P(ReadBack, AsDrawn) {
+    const testing::NamedFigure& figure = GetParam();
+    ASSERT_GE(figure.terms.size(), figure.leastTerms);
+    checkDrawing(figure.terms);
 }
-INSTANTIATE_TEST_SUITE_P(AllSamples, Samples, ::testing::Range(0, 12));
-
-std::vector<std::vector<int>> sampleParts() {
-    std::vector<std::vector<int>> parts;
-    for (const auto& s : kSampleCatalogue) parts.push_back(parseTerms(s.sequence));
-    return parts;
-}
-
-constexpr int kJoinedCrossings = 30;
-class Joined : public ::testing::TestWithParam<unsigned> {};
-
-TEST_P(Joined, ReadsBack) {
-    const std::vector<int> terms = joinedFigure(sampleParts(), kJoinedCrossings, GetParam());
-    ASSERT_GE(terms.size(), 2u * kJoinedCrossings - 10);
-    checkDrawing(terms);
-}
-INSTANTIATE_TEST_SUITE_P(Seeds, Joined, ::testing::Values(1u, 2u, 3u));
-
-// Generated figures of 100 crossings and more: plane curves of random
-// polygons (crowded, with many small faces), and samples joined end to end
-// (deeply nested, which squeezes the barycentric start by many orders of
-// magnitude).
-struct Generated {
-    const char* name;
-    bool curve;
-    int crossings;
-    unsigned seed;
-};
-
-class Large : public ::testing::TestWithParam<Generated> {};
-
-TEST_P(Large, ReadsBack) {
-    const Generated g = GetParam();
-    const std::vector<int> terms =
-        g.curve ? testing::randomCurve(g.crossings, g.seed) : joinedFigure(sampleParts(), g.crossings, g.seed);
-    ASSERT_GE(terms.size(), 2u * static_cast<size_t>(g.crossings) - 10);
-    checkDrawing(terms);
-}
-INSTANTIATE_TEST_SUITE_P(Figures, Large,
-                         ::testing::Values(Generated{"curve100a", true, 100, 1}, Generated{"curve100b", true, 100, 2},
-                                           Generated{"curve100c", true, 100, 3}, Generated{"curve100d", true, 100, 4},
-                                           Generated{"joined100a", false, 100, 1}, Generated{"joined100b", false, 100, 2},
-                                           Generated{"joined100c", false, 100, 3}, Generated{"joined100d", false, 100, 4},
-                                           Generated{"curve200", true, 200, 1},
-                                           // its most central outer face squeezes a part to nothing
-                                           Generated{"joined200", false, 200, 6}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct SmallCase {
-    const char* name;
-    std::vector<int> terms;
-};
-
-class Small : public ::testing::TestWithParam<SmallCase> {};
-
-TEST_P(Small, ReadsBack) { checkDrawing(GetParam().terms); }
-INSTANTIATE_TEST_SUITE_P(Cases, Small,
-                         ::testing::Values(SmallCase{"kink", {1, -1}}, SmallCase{"twoKinks", {1, -1, -2, 2}},
-                                           SmallCase{"trefoil", {1, -2, 3, -1, 2, -3}},
-                                           SmallCase{"unknotTwist", {1, -2, 2, -1}},
-                                           // labels as the moves leave them, not 1..n
-                                           SmallCase{"afterMove3", {-31, 10, -24, 31, 30, -30, -9, 24, -10, 9}},
-                                           SmallCase{"largeLabels", {100000, -2, 37, -100000, 2, -37}}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Families of figures built by rule, up to the largest the tool takes: a
-// chain of curls, a band twisted again and again (one long face round a
-// row of bigons), and the (2, n) torus knots.
-std::vector<int> curlChain(int n) {
-    std::vector<int> t;
-    for (int i = 1; i <= n; ++i) {
-        t.push_back(i);
-        t.push_back(-i);
-    }
-    return t;
-}
-std::vector<int> twistedBand(int n) {
-    std::vector<int> t;
-    for (int i = 1; i <= n; ++i) t.push_back(i % 2 ? i : -i);
-    for (int i = n; i >= 1; --i) t.push_back(i % 2 ? -i : i);
-    return t;
-}
-std::vector<int> torusKnot(int n) {
-    std::vector<int> t;
-    for (int k = 0; k < 2 * n; ++k) t.push_back(k % 2 == 0 ? k % n + 1 : -(k % n + 1));
-    return t;
-}
-
-struct Family {
-    const char* name;
-    std::vector<int> (*make)(int);
-    int crossings;
-};
-
-class Families : public ::testing::TestWithParam<Family> {};
-
-TEST_P(Families, ReadBack) { checkDrawing(GetParam().make(GetParam().crossings)); }
-INSTANTIATE_TEST_SUITE_P(ByRule, Families,
-                         ::testing::Values(Family{"curls5", curlChain, 5}, Family{"curls200", curlChain, 200},
-                                           Family{"band5", twistedBand, 5}, Family{"band64", twistedBand, 64},
-                                           Family{"band200", twistedBand, 200}, Family{"torus5", torusKnot, 5},
-                                           Family{"torus199", torusKnot, 199}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Many small random curves: kinks, bigons and crowded corners of every sort.
-class SmallCurves : public ::testing::TestWithParam<unsigned> {};
-
-TEST_P(SmallCurves, ReadBack) { checkDrawing(testing::randomCurve(20, GetParam())); }
-INSTANTIATE_TEST_SUITE_P(Seeds, SmallCurves, ::testing::Range(1u, 31u));
+INSTANTIATE_TEST_SUITE_P(Figures, ReadBack, ::testing::ValuesIn(testing::readBackFigures()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Layout, EmptySequenceIsAPlainLoop) {
     const Drawing d = layout({});
