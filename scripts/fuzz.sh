@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in build-fuzz (clang, address and undefined
-# behaviour sanitizers) and runs each for SECONDS seconds (default 60).
+# behaviour sanitizers) and runs them side by side, each for SECONDS seconds
+# (default 60).
 #
 #   bash scripts/fuzz.sh [SECONDS] [extra cmake arguments...]
 #
@@ -30,15 +31,27 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-status=0
+# The targets run side by side, each for SECONDS seconds, and are reported
+# in a fixed order once all have ended.
+pids=()
 for t in "${targets[@]}"; do
   artifacts="$dir/artifacts/$t"
   mkdir -p "$work/$t" "$artifacts"
-  log="$work/$t.log"
-  rc=0
   "$dir/fuzz/fuzz_$t" "$work/$t" "fuzz/corpus/$t" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4096 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || rc=$?
+    -print_final_stats=1 -artifact_prefix="$artifacts/" >"$work/$t.log" 2>&1 &
+  pids+=($!)
+done
+# A fuzzer left running when this script is stopped is ended with it.
+trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+
+status=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  artifacts="$dir/artifacts/$t"
+  log="$work/$t.log"
+  rc=0
+  wait "${pids[$i]}" || rc=$?
   execs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
   if ((rc != 0)); then
     echo "fuzz_$t: FAILED (exit $rc) after ${execs:-?} executions; last lines of its log:"

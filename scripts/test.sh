@@ -19,16 +19,26 @@ stage configure cmake --preset dev
 stage build cmake --build build -j"$(nproc)"
 stage tests ctest --test-dir build --output-on-failure -j"$(nproc)"
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer (the
-# drawing's, which need Regina, on their own), then one minute of fuzzing
-# per libFuzzer target. Any of them failing fails the run.
-stage sanitizers bash scripts/sanitizers.sh -DCRADLEWISE_TOPOLOGY=OFF
-stage sanitizers-drawing bash scripts/sanitizers-drawing.sh
-stage fuzz bash scripts/fuzz.sh 60 -DCRADLEWISE_TOPOLOGY=OFF
+# The same tests, and the drawing's, under AddressSanitizer and
+# UndefinedBehaviorSanitizer (one build for both), then one minute of
+# fuzzing for each libFuzzer target. Any of them failing fails the run.
+stage sanitizers bash scripts/sanitizers.sh
 
-# Last: the Debian package from the build above, installed with apt-get,
-# the installed program checked, and the package removed again.
+# The fuzzers run side by side (scripts/fuzz.sh), and beside them the
+# Debian package is made from the build above, installed with apt-get, the
+# installed program checked, and the package removed again.
+fuzz_log=$(mktemp)
+bash scripts/fuzz.sh 60 -DCRADLEWISE_TOPOLOGY=OFF > "$fuzz_log" 2>&1 &
+fuzz_pid=$!
+trap 'kill "$fuzz_pid" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT
 stage package bash tests/package/check_package.sh build
+fuzz_result() {
+  local rc=0
+  wait "$fuzz_pid" || rc=$?
+  cat "$fuzz_log"
+  return "$rc"
+}
+stage fuzz fuzz_result
 
 echo "== stages"
 printf '%s\n' "${times[@]}"
