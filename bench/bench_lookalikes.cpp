@@ -1,9 +1,11 @@
 // Look-alikes of a 30-crossing sample (Mammoth) with its first k crossings
-// marked unknown: the moves and the determinant on every weave; the verdict,
+// marked unknown, and of a 200-crossing unknot made of trefoil drawings and
+// curls: the moves and the determinant on every weave; the verdict,
 // which names the knots, is not part of this measure (a stand-in answers at
-// once and counts the diagrams the helper would be asked about). Arg 0 is k, arg 1 the
-// number of threads, arg 2 whether the analysis is shared between weaves
-// (1, as the program runs) or made for each weave on its own (0).
+// once and counts the diagrams the helper would be asked about). For
+// Mammoth, arg 0 is k, arg 1 the number of threads, arg 2 whether the
+// analysis is shared between weaves (1, as the program runs) or made for
+// each weave on its own (0).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -32,11 +34,24 @@ std::string markedSample(int k) {
     return out;
 }
 
-void BM_Lookalikes(benchmark::State& state) {
-    const int k = static_cast<int>(state.range(0));
-    const int threads = static_cast<int>(state.range(1));
-    const bool share = state.range(2) != 0;
-    auto prepared = cw::prepareLookalikes(markedSample(k));
+// A 200-crossing unknot: `trefoils` trefoil drawings with every crossing
+// unknown ("?1 ?2 ?3 ?1 ?2 ?3", then "?4 ?5 ?6 ?4 ?5 ?6", ...), then curls
+// "n -n" up to label 200. With 8 drawings: 24 unknowns, 6^8 look-alikes.
+std::string trefoilsAndCurls(int trefoils) {
+    std::string out;
+    int label = 0;
+    for (int t = 0; t < trefoils; ++t, label += 3)
+        for (int round = 0; round < 2; ++round)
+            for (int j = 1; j <= 3; ++j) out += (out.empty() ? "?" : " ?") + std::to_string(label + j);
+    while (label < 200) {
+        ++label;
+        out += " " + std::to_string(label) + " -" + std::to_string(label);
+    }
+    return out;
+}
+
+void runLookalikes(benchmark::State& state, const std::string& text, int threads, bool share) {
+    auto prepared = cw::prepareLookalikes(text);
     if (std::holds_alternative<std::string>(prepared)) {
         state.SkipWithError(std::get<std::string>(prepared).c_str());
         return;
@@ -67,6 +82,17 @@ void BM_Lookalikes(benchmark::State& state) {
     state.counters["diagrams"] = static_cast<double>(last.verdictCalls);
 }
 
+void BM_Lookalikes(benchmark::State& state) {
+    runLookalikes(state, markedSample(static_cast<int>(state.range(0))), static_cast<int>(state.range(1)),
+                  state.range(2) != 0);
+}
+
+// The 200-crossing unknot of trefoil drawings and curls; arg 0 is the number
+// of trefoil drawings (3 unknowns each), arg 1 the number of threads.
+void BM_LookalikesTrefoilsAndCurls(benchmark::State& state) {
+    runLookalikes(state, trefoilsAndCurls(static_cast<int>(state.range(0))), static_cast<int>(state.range(1)), true);
+}
+
 BENCHMARK(BM_Lookalikes)
     ->Args({12, 2, 1})
     ->Args({16, 1, 0})
@@ -76,6 +102,13 @@ BENCHMARK(BM_Lookalikes)
     ->Args({20, 2, 1})
     ->Args({24, 2, 0})
     ->Args({24, 2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+BENCHMARK(BM_LookalikesTrefoilsAndCurls)
+    ->Args({4, 2})
+    ->Args({8, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

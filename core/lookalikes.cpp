@@ -16,15 +16,12 @@
 #include "core/figure_state.h"
 #include "core/input_check.h"
 #include "core/knot_determinant.h"
+#include "core/lookalike_shard.h"
 #include "core/weave_opening.h"
 
 namespace cw {
 
 namespace {
-
-// A diagram's design code is kept as its 128-bit digest.
-using Digest = Digest128;
-Digest digest(std::string_view text) { return digest128(text); }
 
 // The distinct diagrams of a run: a digest, the first core weave that left
 // it and whether the determinant proves it knotted, numbered 0, 1, ... in
@@ -32,13 +29,13 @@ Digest digest(std::string_view text) { return digest128(text); }
 class DiagramTable {
 public:
     struct Record {
-        Digest key;
+        Digest128 key;
         std::uint32_t weave = 0;
         bool determinantKnotted = false;
     };
 
     // The number of `key`, added when new; keeps the smaller of the weaves.
-    std::uint32_t insert(const Digest& key, std::uint32_t weave, bool determinantKnotted) {
+    std::uint32_t insert(const Digest128& key, std::uint32_t weave, bool determinantKnotted) {
         if ((records_.size() + 1) * 2 > slots_.size()) grow();
         std::size_t at = static_cast<std::size_t>(key.a) & (slots_.size() - 1);
         while (slots_[at] != 0) {
@@ -96,7 +93,7 @@ class OpeningTable {
 public:
     // The number kept for `key`, or kNone.
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t find(const Digest& key) const {
+    std::uint32_t find(const Digest128& key) const {
         if (entries_.empty()) return kNone;
         const std::size_t mask = entries_.size() - 1;
         for (std::size_t at = static_cast<std::size_t>(key.a) & mask;; at = (at + 1) & mask) {
@@ -108,7 +105,7 @@ public:
     // Keeps `value` (not kNone) for `key` (a key already there keeps its
     // own, which is the same: it was worked out from the same state) while
     // fewer than `limit` keys are kept; past that, nothing.
-    void insert(const Digest& key, std::uint32_t value, std::size_t limit) {
+    void insert(const Digest128& key, std::uint32_t value, std::size_t limit) {
         if (size_ >= limit) return;
         if ((size_ + 1) * 4 > entries_.size() * 3) grow();
         const std::size_t mask = entries_.size() - 1;
@@ -126,7 +123,7 @@ public:
 
 private:
     struct Entry {
-        Digest key;
+        Digest128 key;
         std::uint32_t value = kNone;  // kNone: empty
     };
     void grow() {
@@ -233,21 +230,34 @@ RangeOutcome decideRange(const LookalikeProblem& problem, std::uint64_t begin, s
 
 LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptions& options) {
     static_assert(kMaxUnknownCrossings < 32, "a core weave's number fits 32 bits");
-    const std::uint64_t total = pr.coreWeaves();
+    // Without weaveSlots, slot w is core weave w; with them (a part of the
+    // weaves), their numbers stand where core weaves stand below.
+    const WeaveSlots* const range = options.weaveSlots;
+    const std::uint64_t total = range ? range->count() : pr.coreWeaves();
     const std::uint64_t chunk = std::max<std::uint64_t>(1, options.chunk);
     const std::size_t tasks = static_cast<std::size_t>((total + chunk - 1) / chunk);
     std::uint64_t perCore = 0;  // full weaves per core weave
     pr.forEachFullWeave(0, [&](std::uint64_t) { ++perCore; });
+    auto coreOf = [range](std::uint64_t w) { return range ? range->coreWeave(w) : w; };
+    auto perSlot = [&](std::uint64_t w) { return range ? range->weavesOf(w) : perCore; };
+    // Calls fn for each full weave slot `w` stands for.
+    auto eachWeave = [&](std::uint64_t w, const std::function<void(std::uint64_t)>& fn) {
+        if (range) {
+            range->forEachWeave(w, [&](std::uint64_t b, std::uint64_t) { fn(b); });
+        } else {
+            pr.forEachFullWeave(w, fn);
+        }
+    };
 
     LookalikeResult result;
     LookalikeSummary& sum = result.summary;
     sum.unknown = pr.unknownCount();
-    sum.weaves = pr.weaveCount();
-    result.lookalikeSet = LookalikeSet(pr.weaveCount());
+    sum.weaves = range ? range->weaveCount() : pr.weaveCount();
+    result.lookalikeSet = LookalikeSet(sum.weaves);
     auto cancelled = [&] { return options.cancel && options.cancel->load(); };
     // Tells `found` of the full weaves of core weave `w`.
     auto tell = [&](std::uint64_t w) {
-        pr.forEachFullWeave(w, [&](std::uint64_t b) {
+        eachWeave(w, [&](std::uint64_t b) {
             if (!cancelled()) options.found(b);
         });
     };
@@ -267,17 +277,18 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
         std::vector<std::uint64_t> fresh;
         for (std::size_t i = 0; i < weave.size(); ++i) {
             const std::uint64_t w = begin + i;
-            sum.done += perCore;
+            const std::uint64_t weaves = perSlot(w);
+            sum.done += weaves;
             if (weave[i] == 0) {
                 outcome[static_cast<std::size_t>(w)] = kUnravelled;
-                sum.byMoves += perCore;
-                sum.unknots += perCore;
+                sum.byMoves += weaves;
+                sum.unknots += weaves;
                 if (options.progress && options.listLookalikes)
-                    pr.forEachFullWeave(w, [&](std::uint64_t b) { fresh.push_back(b); });
+                    eachWeave(w, [&](std::uint64_t b) { fresh.push_back(b); });
                 if (options.found) tell(w);
             } else {
                 outcome[static_cast<std::size_t>(w)] = weave[i];
-                if (diagrams[weave[i] - 1].determinantKnotted) sum.byDeterminant += perCore;
+                if (diagrams[weave[i] - 1].determinantKnotted) sum.byDeterminant += weaves;
             }
         }
         if (options.progress) options.progress(sum, fresh);
@@ -288,12 +299,22 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
         if (cancelled()) return;
         const std::uint64_t begin = index * chunk;
         const std::uint64_t end = std::min(total, begin + chunk);
-        const RangeOutcome r = decideRange(pr, begin, end, options.cancel);
+        RangeOutcome r;
+        if (!range) {
+            r = decideRange(pr, begin, end, options.cancel);
+        } else {
+            for (std::uint64_t w = begin; w < end && !cancelled(); ++w) {
+                RangeOutcome one = decideRange(pr, coreOf(w), coreOf(w) + 1);
+                const auto offset = static_cast<std::uint32_t>(r.diagrams.size());
+                for (std::uint32_t v : one.weave) r.weave.push_back(v == 0 ? 0 : v + offset);
+                for (auto& d : one.diagrams) r.diagrams.push_back(std::move(d));
+            }
+        }
         // The digest and the first weave of each diagram of the range, before
         // taking the lock.
-        std::vector<Digest> keys(r.diagrams.size());
+        std::vector<Digest128> keys(r.diagrams.size());
         std::vector<std::uint32_t> first(r.diagrams.size(), kUnreached);
-        for (std::size_t d = 0; d < r.diagrams.size(); ++d) keys[d] = digest(r.diagrams[d].key);
+        for (std::size_t d = 0; d < r.diagrams.size(); ++d) keys[d] = digest128(r.diagrams[d].key);
         for (std::size_t i = 0; i < r.weave.size(); ++i)
             if (r.weave[i] != 0 && first[r.weave[i] - 1] == kUnreached)
                 first[r.weave[i] - 1] = static_cast<std::uint32_t>(begin + i);
@@ -322,7 +343,7 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
         OpeningTable table;
     };
     std::vector<Shard> openings(kShards);
-    auto shardOf = [&](const Digest& key) -> Shard& { return openings[static_cast<std::size_t>(key.b % kShards)]; };
+    auto shardOf = [&](const Digest128& key) -> Shard& { return openings[static_cast<std::size_t>(key.b % kShards)]; };
     std::unordered_map<std::string, std::uint32_t> byPlain;  // diagramKey -> diagram number
     auto shared = [&](std::size_t index) {
         if (cancelled()) return;
@@ -333,12 +354,12 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
         std::unordered_map<std::uint32_t, std::uint32_t> firstAt;  // diagram -> its first weave here
         thread_local DeterminantWorkspace det;
         std::vector<int> left;
-        std::vector<Digest> keys;
+        std::vector<Digest128> keys;
         // The states this task met last, by digest: neighbouring weaves
         // often meet the same ones, found here without the shared table.
         constexpr std::size_t kRecent = 1024;
         struct Recent {
-            Digest key;
+            Digest128 key;
             std::uint32_t value = OpeningTable::kNone;
         };
         std::vector<Recent> recent(kRecent);
@@ -347,7 +368,7 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
         // The diagram number of what the moves leave of weave w (as
         // decideRange names and tests a diagram), or 0 when they unravel it.
         auto analyseAlone = [&](std::uint64_t w) -> std::uint32_t {
-            if (!LookalikeRangeDecider::leftByMoves(pr, w, *whole)) return 0;
+            if (!LookalikeRangeDecider::leftByMoves(pr, coreOf(w), *whole)) return 0;
             left.assign(whole->Terms.begin(), whole->Terms.begin() + whole->CSlen);
             std::string plain = diagramKey(left);
             {
@@ -361,7 +382,7 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
             } else {
                 design = "k:" + plain;
             }
-            const Digest d = digest(design);
+            const Digest128 d = digest128(design);
             const bool knotted = det.provesKnotted(left);
             std::lock_guard<std::mutex> guard(lock);
             const std::uint32_t g = diagrams.insert(d, static_cast<std::uint32_t>(w), knotted);
@@ -376,14 +397,14 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
             }
             keys.clear();
             std::uint32_t value = OpeningTable::kNone;
-            opening->start(w);
+            opening->start(coreOf(w));
             for (;;) {
                 const WeaveOpening::Stage s = opening->stage();
                 if (s == WeaveOpening::Stage::Emptied) {
                     value = 0;
                     break;
                 }
-                Digest key;
+                Digest128 key;
                 if (!opening->key(key)) break;
                 Recent& near = recent[static_cast<std::size_t>(key.a % kRecent)];
                 if (near.key == key) {
@@ -403,7 +424,7 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
                 if (s == WeaveOpening::Stage::Done) break;
             }
             if (value == OpeningTable::kNone) value = analyseAlone(w);
-            for (const Digest& key : keys) {
+            for (const Digest128& key : keys) {
                 recent[static_cast<std::size_t>(key.a % kRecent)] = {key, value};
                 Shard& shard = shardOf(key);
                 std::lock_guard<std::mutex> guard(shard.lock);
@@ -447,7 +468,7 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
         for (std::size_t i = next++; i < ask.size(); i = next++) {
             if (cancelled()) return;
             const std::uint32_t d = ask[i];
-            const WeaveVerdict v = fn(LookalikeRangeDecider::leftTerms(pr, diagrams[d].weave));
+            const WeaveVerdict v = fn(LookalikeRangeDecider::leftTerms(pr, coreOf(diagrams[d].weave)));
             std::lock_guard<std::mutex> guard(lock);
             verdicts[d] = v.kind == WeaveVerdict::Unknot    ? kUnknot
                           : v.kind == WeaveVerdict::Knotted ? knotCode(v.name)
@@ -495,14 +516,19 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
             continue;
         }
         const std::uint32_t v = o == kUnravelled ? kUnknot : verdicts[o - 1];
-        sum.done += perCore;
+        const std::uint64_t weaves = perSlot(w);
+        sum.done += weaves;
         if (v == kOpen) {
-            sum.undecided += perCore;
+            sum.undecided += weaves;
         } else if (v >= kNamed) {
-            byName[v - kNamed] += perCore;
+            byName[v - kNamed] += weaves;
         } else {
-            sum.unknots += perCore;
-            pr.forEachFullWeave(w, [&](std::uint64_t b) { result.lookalikeSet.insert(b); });
+            sum.unknots += weaves;
+            if (range) {
+                range->forEachWeave(w, [&](std::uint64_t, std::uint64_t i) { result.lookalikeSet.insert(i); });
+            } else {
+                pr.forEachFullWeave(w, [&](std::uint64_t b) { result.lookalikeSet.insert(b); });
+            }
             if (o != kUnravelled && options.found) tell(w);
         }
     }
@@ -512,7 +538,8 @@ LookalikeResult solveLookalikes(const LookalikeProblem& pr, const LookalikeOptio
     if (options.listLookalikes) {
         result.lookalikes.reserve(static_cast<std::size_t>(sum.unknots));
         for (std::uint64_t b = 0; b < sum.weaves; ++b)
-            if (result.lookalikeSet.contains(b)) result.lookalikes.push_back(b);
+            if (result.lookalikeSet.contains(b))
+                result.lookalikes.push_back(range ? pr.weaveAtTextRank(range->firstRank() + b) : b);
     }
     if (options.progress) options.progress(sum, {});
     return result;

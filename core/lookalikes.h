@@ -46,6 +46,11 @@ namespace cw {
 struct FigureState;
 
 inline constexpr int kMaxUnknownCrossings = 24;
+// With the weaves decided a part at a time (WeaveSlots, lookalike_shard.h),
+// a part keeps only its own weaves: up to this many unknowns.
+inline constexpr int kMaxShardedUnknownCrossings = 32;
+
+class WeaveSlots;
 
 // What the caller's verdict says about one diagram (a sequence that the moves
 // left, with its own labels).
@@ -93,8 +98,11 @@ public:
     void forEachFullWeave(std::uint64_t w, const std::function<void(std::uint64_t)>& fn) const;
 
 private:
-    friend std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view text);
+    friend std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view text, int maxUnknown,
+                                                                         std::string_view beyondLimit);
     friend class LookalikeRangeDecider;
+    friend class WeaveSlots;
+    friend class LookalikeTextWriter;
 
     std::vector<int> terms_;
     std::vector<int> unknown_;
@@ -127,6 +135,8 @@ public:
         const auto w = static_cast<std::size_t>(bits >> 6);
         return w < words_.size() && ((words_[w] >> (bits & 63)) & 1);
     }
+    // The set's words: bit b of word i is weave 64 i + b.
+    const std::vector<std::uint64_t>& words() const { return words_; }
 
 private:
     std::vector<std::uint64_t> words_;
@@ -140,6 +150,10 @@ private:
 // token that is not a term, and whatever Check Input refuses once each
 // unknown is written over then under.
 std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view text);
+// The same with at most `maxUnknown` unknowns (1 to kMaxShardedUnknownCrossings);
+// a refusal for more ends with `beyondLimit` (e.g. where more are taken).
+std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view text, int maxUnknown,
+                                                              std::string_view beyondLimit);
 
 // The outcome of one core weave from the first two steps.
 struct RangeOutcome {
@@ -215,6 +229,12 @@ struct LookalikeOptions {
     // the same either way; false decides each weave on its own
     // (decideRange), for comparison.
     bool shareAnalysis = true;
+    // Only the weaves of these slots (lookalike_shard.h), e.g. a range of
+    // text ranks; null: every weave. With slots, LookalikeResult's
+    // lookalikeSet holds slot-set indices (WeaveSlots::forEachWeave), its
+    // lookalikes come in that order, and the summary counts only the slots'
+    // weaves. Must outlive the call.
+    const WeaveSlots* weaveSlots = nullptr;
 };
 
 struct LookalikeResult {

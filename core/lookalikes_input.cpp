@@ -160,6 +160,12 @@ void LookalikeProblem::forEachFullWeave(std::uint64_t w, const std::function<voi
 }
 
 std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view text) {
+    return prepareLookalikes(text, kMaxUnknownCrossings, {});
+}
+
+std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view text, int maxUnknown,
+                                                              std::string_view beyondLimit) {
+    maxUnknown = std::clamp(maxUnknown, 1, kMaxShardedUnknownCrossings);
     std::vector<Token> tokens;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -206,9 +212,9 @@ std::variant<LookalikeProblem, std::string> prepareLookalikes(std::string_view t
                    std::to_string(label) + " at both of its places";
         if (marked == 2) pr.unknown_.push_back(label);
     }
-    if (pr.unknown_.size() > static_cast<std::size_t>(kMaxUnknownCrossings))
+    if (pr.unknown_.size() > static_cast<std::size_t>(maxUnknown))
         return std::to_string(pr.unknown_.size()) + " crossings are marked unknown; at most " +
-               std::to_string(kMaxUnknownCrossings) + " can be";
+               std::to_string(maxUnknown) + " can be" + std::string(beyondLimit);
 
     for (std::size_t p = 0; p < tokens.size(); ++p) {
         const Token& t = tokens[p];

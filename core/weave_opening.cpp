@@ -3,7 +3,6 @@
 #include "core/weave_opening.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "core/analysis/analysis.h"
 
@@ -40,22 +39,6 @@ Digest128 digest128(std::string_view text) {
     return d;
 }
 
-namespace {
-
-// One cancelling stage as the first cycle of the analysis makes it.
-WeaveOpening::Stage cancellingStage(FigureState& st) {
-    st.PrevCSlen = st.CSlen;
-    st.incr = 1;
-    Rule2Search(st);
-    if (st.CSlen == 0) return WeaveOpening::Stage::Emptied;
-    st.incr = 1;
-    Rule1Search(st);
-    if (st.CSlen == 0) return WeaveOpening::Stage::Emptied;
-    return st.CSlen < st.PrevCSlen ? WeaveOpening::Stage::Shrunk : WeaveOpening::Stage::Done;
-}
-
-}  // namespace
-
 Digest128 digestWords(const std::uint64_t* words, std::size_t count) {
     constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ULL, kP2 = 0xC2B2AE3D27D4EB4FULL;
     constexpr std::uint64_t kQ1 = 0xff51afd7ed558ccdULL, kQ2 = 0xc4ceb9fe1a85ec53ULL;
@@ -86,8 +69,8 @@ bool openAnalysis(FigureState& st) {
     st.Move3Attempts = 0;
     st.LimitReached = 0;
     for (;;) {
-        const WeaveOpening::Stage s = cancellingStage(st);
-        if (s != WeaveOpening::Stage::Shrunk) return s == WeaveOpening::Stage::Emptied;
+        const CancellingStage s = openingStage(st);
+        if (s != CancellingStage::Shrunk) return s == CancellingStage::Emptied;
     }
 }
 
@@ -142,7 +125,7 @@ void WeaveOpening::start(std::uint64_t w) {
     last_ = Stage::Shrunk;
 }
 
-WeaveOpening::Stage WeaveOpening::stage() { return last_ = cancellingStage(st_); }
+WeaveOpening::Stage WeaveOpening::stage() { return last_ = openingStage(st_); }
 
 bool WeaveOpening::open(std::uint64_t w) {
     start(w);
@@ -157,27 +140,32 @@ bool WeaveOpening::key(Digest128& out) {
     if (last_ == Stage::Emptied || st.Move3Attempts != 0 || st.LimitReached != 0 || st.MaxLabel != core_.MaxLabel ||
         core_.MaxLabel >= kLabelSlots)
         return false;
-    words_.clear();
+    // One word a position, then the search fields two to a word and the
+    // Move 3 positions two to a word, written in place.
+    constexpr std::size_t kFields = 24;
+    const auto n = static_cast<std::size_t>(st.CSlen);
+    const std::size_t moves = (st.MovePos.size() + 1) / 2;
+    words_.resize(n + kFields / 2 + moves);
+    std::uint64_t* const w = words_.data();
     std::int32_t bad = 0;
-    for (std::int32_t p = 0; p < st.CSlen; ++p) {
-        const auto i = static_cast<std::size_t>(p);
+    for (std::size_t i = 0; i < n; ++i) {
         bad |= (st.Locked[i] >> 8) | (st.Doomed[i] >> 8) | (st.PartnerPos[i] >> 16);
-        words_.push_back(static_cast<std::uint32_t>(st.Terms[i]) |
-                         (static_cast<std::uint64_t>(st.Locked[i] & 0xFF) << 32) |
-                         (static_cast<std::uint64_t>(st.Doomed[i] & 0xFF) << 40) |
-                         (static_cast<std::uint64_t>(st.PartnerPos[i] & 0xFFFF) << 48));
+        w[i] = static_cast<std::uint32_t>(st.Terms[i]) | (static_cast<std::uint64_t>(st.Locked[i] & 0xFF) << 32) |
+               (static_cast<std::uint64_t>(st.Doomed[i] & 0xFF) << 40) |
+               (static_cast<std::uint64_t>(st.PartnerPos[i] & 0xFFFF) << 48);
     }
     if (bad != 0) return false;
-    const std::int32_t fields[] = {st.CSlen,     st.LastIdx,     st.MaxLabel,   st.DesignMaxLabel,
-                                   st.I,         st.J,           st.K,          st.incr,
-                                   st.Rule,      st.JNext,       st.Range1Lo,   st.Range1Hi,
-                                   st.Range2Lo,  st.Range2Hi,    static_cast<std::int32_t>(st.Side),
-                                   static_cast<std::int32_t>(st.ThirdFound),
-                                   st.PrevCSlen, st.PrevMaxLabel, st.HistPos,   st.HistLen,
-                                   st.RepeatSeen, st.Move3Limit, st.IndexLen,   last_ == Stage::Done ? 1 : 0};
-    for (std::size_t i = 0; i < std::size(fields); i += 2) words_.push_back(pair32(fields[i], fields[i + 1]));
+    const std::int32_t fields[kFields] = {st.CSlen,     st.LastIdx,     st.MaxLabel,   st.DesignMaxLabel,
+                                          st.I,         st.J,           st.K,          st.incr,
+                                          st.Rule,      st.JNext,       st.Range1Lo,   st.Range1Hi,
+                                          st.Range2Lo,  st.Range2Hi,    static_cast<std::int32_t>(st.Side),
+                                          static_cast<std::int32_t>(st.ThirdFound),
+                                          st.PrevCSlen, st.PrevMaxLabel, st.HistPos,   st.HistLen,
+                                          st.RepeatSeen, st.Move3Limit, st.IndexLen,   last_ == Stage::Done ? 1 : 0};
+    std::size_t at = n;
+    for (std::size_t i = 0; i < kFields; i += 2) w[at++] = pair32(fields[i], fields[i + 1]);
     for (std::size_t i = 0; i < st.MovePos.size(); i += 2)
-        words_.push_back(pair32(st.MovePos[i], i + 1 < st.MovePos.size() ? st.MovePos[i + 1] : 0));
+        w[at++] = pair32(st.MovePos[i], i + 1 < st.MovePos.size() ? st.MovePos[i + 1] : 0);
     out = digestWords(words_.data(), words_.size());
     return true;
 }

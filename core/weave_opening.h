@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/analysis/analysis.h"
 #include "core/figure_state.h"
 
 namespace cw {
@@ -47,8 +48,8 @@ Digest128 digest128(std::string_view bytes);
 Digest128 digestWords(const std::uint64_t* words, std::size_t count);
 
 // The opening stages of `analyse` on `st` (a stored sequence, CSlen >= 1),
-// made exactly as `analyse` makes them: Move3Attempts and LimitReached set
-// to 0, then the stages. Returns true when they emptied the sequence (the
+// made by the analysis's own openingStage: Move3Attempts and LimitReached
+// set to 0, then the stages while they shrink the sequence. Returns true when they emptied the sequence (the
 // analysis would end there, unravelled); leaves `st` as they left it.
 bool openAnalysis(FigureState& st);
 
@@ -64,14 +65,11 @@ public:
     // (Move3Attempts and LimitReached 0); no stage made yet.
     void start(std::uint64_t w);
 
-    // What one cancelling stage did.
-    enum class Stage {
-        Emptied,  // no term is left: the analysis ends, unravelled
-        Shrunk,   // terms were cancelled: the analysis makes another stage
-        Done,     // nothing was cancelled: the opening is over
-    };
-    // Makes the next stage of the opening; expects start() and no Emptied
-    // or Done since.
+    // What one cancelling stage did (Emptied, Shrunk, or Done: the opening
+    // is over).
+    using Stage = CancellingStage;
+    // Makes the next stage of the opening (the analysis's own, openingStage);
+    // expects start() and no Emptied or Done since.
     Stage stage();
 
     // start(w), then stages until Emptied or Done; true when Emptied.

@@ -13,12 +13,9 @@
 #include <maths/laurent.h>
 
 #include "core/knot_determinant.h"
+#include "topology/census_screen.h"
 
 namespace cw::topology {
-
-// The prime the determinants are compared modulo. Census determinants are
-// far below half of it, so a residue r stands for |det| = min(r, p − r).
-inline constexpr std::uint32_t kCensusDeterminantPrime = 2147483629u;
 
 // The Jones polynomial as text, the same for a knot and its mirror image
 // (the lesser of the texts of V(t) and V(1/t)).

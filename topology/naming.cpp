@@ -58,9 +58,12 @@ const CensusKnot* equivalentCensusDiagram(const regina::Link& knot, const CpuAcc
     const CensusKnot* found = nullptr;
     long visited = 0;
     bool late = false;
+    // The CPU clock is a system call, dearer than a diagram's look-up: it is
+    // read at the first diagram and then every kClockEvery.
+    constexpr long kClockEvery = 32;
     knot.rewrite(1, 1, nullptr, [&](const std::string& sig, regina::Link&&) {
         found = bySignature(sig);
-        late = account.spentOut();
+        if (visited % kClockEvery == 0) late = account.spentOut();
         return found != nullptr || ++visited >= kRewriteNameMaxDiagrams || late;
     });
     complete = found != nullptr || !late;

@@ -3,6 +3,9 @@
 
 #include <memory>
 
+#include "core/knot_determinant.h"
+#include "topology/census_screen.h"
+
 namespace cw::topology {
 
 WeaveVerdict weaveVerdictOf(const Verdict& v) {
@@ -16,7 +19,13 @@ WeaveVerdict weaveVerdictOf(const Verdict& v) {
 std::function<WeaveVerdictFn()> helperPerWorker(const VerdictOptions& options) {
     return [options]() -> WeaveVerdictFn {
         auto session = std::make_shared<VerdictSession>(options);
-        return [session](const std::vector<int>& terms) { return weaveVerdictOf(session->decide(terms)); };
+        auto work = std::make_shared<DeterminantWorkspace>();
+        return [session, work](const std::vector<int>& terms) {
+            // Knotted, and no census knot: the helper would say the same
+            // and find no name.
+            if (determinantRulesOutCensus(terms, *work)) return WeaveVerdict{WeaveVerdict::Knotted, ""};
+            return weaveVerdictOf(session->decide(terms));
+        };
     };
 }
 

@@ -18,6 +18,9 @@ WeaveVerdict weaveVerdictOf(const Verdict& v);
 // A verdict factory for LookalikeOptions::verdictFactory: each call makes a
 // verdict function with a helper of its own (a VerdictSession on `options`),
 // started at its first verdict and ended when the function is destroyed.
+// A diagram whose determinant is no census knot's is answered Knotted
+// without a name at once (determinantRulesOutCensus): the helper could
+// name it no census knot either. The rest are the helper's.
 // Call the returned function, and destroy it, on the thread that made it.
 std::function<WeaveVerdictFn()> helperPerWorker(const VerdictOptions& options);
 

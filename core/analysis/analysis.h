@@ -57,6 +57,19 @@ struct AnalysisResult {
 // kNoSequenceMessage as an Error.
 AnalysisResult analyse(FigureState& st, const AnalysisOptions& options = {});
 
+// What one cancelling stage (Rule 2, then Rule 1, both at distance 1) did.
+enum class CancellingStage {
+    Emptied,  // no term is left: the analysis ends, unravelled
+    Shrunk,   // terms were cancelled: the analysis makes another stage
+    Done,     // nothing was cancelled: the analysis goes on to its scans
+};
+
+// The cancelling stage with which the analysis opens, made exactly as
+// `analyse` makes it on a stored sequence (CSlen >= 1): PrevCSlen set to
+// CSlen, then the two passes. `analyse` repeats it while it answers Shrunk;
+// after Done it scans for a Move 3. Leaves `st` as the passes leave it.
+CancellingStage openingStage(FigureState& st);
+
 // Analyse Sequence: refuses without a stored sequence, else analyses it.
 void Button2Click(FigureState& st, WindowModel& win);
 

@@ -41,16 +41,25 @@ void rule1Pass(FigureState& st) { Rule1Search(st); }
 void rule2Pass(FigureState& st) { Rule2Search(st); }
 
 // A distance-1 stage of two passes. Returns true when it emptied the sequence.
+// `quiet` may be null (an opening made outside an analysis keeps no counts).
 template <typename First, typename Second>
-bool cancellingStage(FigureState& st, detail::QuietPasses& quiet, First first, Second second) {
+bool cancellingStage(FigureState& st, detail::QuietPasses* quiet, First first, Second second) {
     st.incr = 1;
     first(st);
-    quiet.ranInFull();
+    if (quiet) quiet->ranInFull();
     if (st.CSlen == 0) return true;
     st.incr = 1;
     second(st);
-    quiet.ranInFull();
+    if (quiet) quiet->ranInFull();
     return st.CSlen == 0;
+}
+
+// The stage that opens cycle A: the length noted, Rule 2 then Rule 1 at
+// distance 1.
+CancellingStage cycleAStage(FigureState& st, detail::QuietPasses* quiet) {
+    st.PrevCSlen = st.CSlen;
+    if (cancellingStage(st, quiet, rule2Pass, rule1Pass)) return CancellingStage::Emptied;
+    return st.CSlen < st.PrevCSlen ? CancellingStage::Shrunk : CancellingStage::Done;
 }
 
 // The scan passes at st.incr > 1.
@@ -205,9 +214,9 @@ Next cycleA(FigureState& st, const TracePause& pause, detail::QuietPasses& quiet
             bool& mayBeSettled) {
     for (;;) {
         rule1Moved = 0;
-        st.PrevCSlen = st.CSlen;
-        if (cancellingStage(st, quiet, rule2Pass, rule1Pass)) return Next::Finish;
-        if (st.CSlen < st.PrevCSlen) continue;
+        const CancellingStage stage = cycleAStage(st, &quiet);
+        if (stage == CancellingStage::Emptied) return Next::Finish;
+        if (stage == CancellingStage::Shrunk) continue;
         // Asked once, on the figure as it comes: a figure stuck from the
         // start is common and costly to scan; one that moves rarely ends
         // where no move is left to try.
@@ -246,7 +255,7 @@ Next cycleB(FigureState& st, const TracePause& pause, detail::QuietPasses& quiet
     for (;;) {
         rule2Moved = 0;
         st.PrevCSlen = st.CSlen;
-        if (cancellingStage(st, quiet, rule1Pass, rule2Pass)) return Next::Finish;
+        if (cancellingStage(st, &quiet, rule1Pass, rule2Pass)) return Next::Finish;
         if (st.CSlen < st.PrevCSlen) continue;
 
         bool restart = false;
@@ -273,6 +282,8 @@ Next cycleB(FigureState& st, const TracePause& pause, detail::QuietPasses& quiet
 }
 
 }  // namespace
+
+CancellingStage openingStage(FigureState& st) { return cycleAStage(st, nullptr); }
 
 namespace {
 

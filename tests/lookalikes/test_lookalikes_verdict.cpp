@@ -12,7 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/knot_determinant.h"
 #include "core/lookalikes.h"
+#include "topology/census_screen.h"
 #include "topology/verdict_client.h"
 #include "topology/weave_verdict.h"
 #include "tests/lookalikes/marked.h"
@@ -77,6 +79,43 @@ TEST(HelperPerWorker, GivesTheHelpersVerdicts) {
             EXPECT_EQ(w.kind, c.kind) << c.name;
             EXPECT_EQ(w.name, c.name);
         }
+}
+
+// The determinant screen answers only for diagrams the helper calls
+// knotted and cannot name, and the helper's named knots pass it.
+TEST(CensusScreen, RulesOutOnlyWhatTheHelperCannotName) {
+    const std::vector<std::string> texts = {
+        marked(kSampleCatalogue[11].sequence, {1, 2, 3, 4, 5, 6, 7, 8}),
+        marked(kSampleCatalogue[11].sequence, {9, 11, 13, 15, 17, 19, 21, 23}),
+        marked(kSampleCatalogue[1].sequence, {2, 4, 6, 8, 10, 12, 14, 16}),
+        marked(kSampleCatalogue[7].sequence, {1, 5, 9, 13, 17, 21, 25}),
+    };
+    topology::VerdictSession helper(helperOptions());
+    DeterminantWorkspace work;
+    std::size_t ruledOut = 0, named = 0;
+    for (const std::string& text : texts) {
+        auto p = prepareLookalikes(text);
+        ASSERT_TRUE(std::holds_alternative<LookalikeProblem>(p)) << text;
+        const LookalikeProblem& pr = std::get<LookalikeProblem>(p);
+        const RangeOutcome r = decideRange(pr, 0, pr.coreWeaves());
+        for (const RangeOutcome::Diagram& d : r.diagrams) {
+            const bool out = topology::determinantRulesOutCensus(d.terms, work);
+            const topology::Verdict v = helper.decide(d.terms);
+            if (out) {
+                ++ruledOut;
+                EXPECT_TRUE(d.determinantKnotted) << lookalikeText(d.terms);
+                EXPECT_EQ(v.kind, topology::Verdict::Knotted) << lookalikeText(d.terms);
+                EXPECT_EQ(v.name, "") << lookalikeText(d.terms);
+            }
+            if (!v.name.empty()) {
+                ++named;
+                EXPECT_FALSE(out) << lookalikeText(d.terms);
+            }
+        }
+    }
+    // Both kinds were met.
+    EXPECT_GT(ruledOut, 0u);
+    EXPECT_GT(named, 0u);
 }
 
 TEST(LookalikesAgainstVerdict, EveryWeaveDecidedAlone) {
