@@ -1,8 +1,9 @@
 # Installing Cradlewise like any desktop program, and its Debian package.
 #
 #   bin/                          cradlewise, cradlewise-cli
-#   libexec/cradlewise/           cradlewise-verdict, cradlewise-cli-qt (found
-#                                 by the programs relative to their own directory)
+#   libexec/cradlewise/           cradlewise-verdict, cradlewise-cli-qt,
+#                                 cradlewise-cli-vision (found by the programs
+#                                 relative to their own directory)
 #   share/doc/cradlewise/         "Cradlewise DOC.pdf"
 #   share/applications/           the desktop entry
 #   share/metainfo/               the AppStream metadata
@@ -29,6 +30,9 @@ if(TARGET cradlewise-verdict)
 endif()
 if(TARGET cradlewise-cli-qt)
   install(TARGETS cradlewise-cli-qt RUNTIME DESTINATION libexec/cradlewise COMPONENT cradlewise)
+endif()
+if(TARGET cradlewise-cli-vision)
+  install(TARGETS cradlewise-cli-vision RUNTIME DESTINATION libexec/cradlewise COMPONENT cradlewise)
 endif()
 if(TARGET cradlewise_guide)
   install(FILES "${CRADLEWISE_GUIDE_PDF}" DESTINATION share/doc/cradlewise COMPONENT cradlewise)
@@ -111,6 +115,7 @@ if(CRADLEWISE_TESTS)
   if(TARGET cradlewise AND TARGET cradlewise-cli AND TARGET cradlewise-verdict AND TARGET cradlewise_guide)
     add_test(NAME install.layout
              COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSTAGE=${PROJECT_BINARY_DIR}/install-check
+                     -DVISION=$<TARGET_EXISTS:cradlewise-cli-vision>
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
     set_tests_properties(install.layout PROPERTIES TIMEOUT 120)
   endif()

@@ -21,6 +21,9 @@ set(expected
   "share/man/man1/cradlewise-cli.1.gz"
   "share/bash-completion/completions/cradlewise-cli"
   "share/lintian/overrides/cradlewise")
+if(VISION)
+  list(APPEND expected "libexec/cradlewise/cradlewise-cli-vision")
+endif()
 set(missing)
 foreach(f IN LISTS expected)
   if(NOT EXISTS "${STAGE}/${f}")

@@ -8,7 +8,7 @@ _cradlewise_cli() {
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "analyse code draw trace lookalikes -h --help --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "analyse code draw trace lookalikes autotrace -h --help --version" -- "$cur")
         return 0
     fi
 
@@ -18,7 +18,8 @@ _cradlewise_cli() {
         code) options="-h --help --version" ;;
         draw) options="-h --help --version --format --size -o --output" ;;
         trace) options="-h --help --version"; files=1 ;;
-        lookalikes) options="-h --help --version --jobs --jsonl --count-only" ;;
+        lookalikes) options="-h --help --version --jobs --jsonl --count-only --shard --merge"; files=1 ;;
+        autotrace) options="-h --help --version --region -o --output"; files=1 ;;
         *) return 0 ;;
     esac
 
@@ -26,7 +27,7 @@ _cradlewise_cli() {
         --format)
             mapfile -t COMPREPLY < <(compgen -W "svg png pdf" -- "$cur")
             return 0 ;;
-        --jobs | --timeout | --size)
+        --jobs | --timeout | --size | --shard | --region)
             return 0 ;;
         -o | --output)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")

@@ -1,7 +1,8 @@
 // The Trace canvas: painting the picture, the string with gaps in its under
 // strands, the arrow, the points, the crossings with their numbers and the
-// problems; and the mouse and keys: points laid, dragged, inserted and
-// deleted, crossings set, freehand strokes, zoom and pan.
+// problems, the places where the string could not be found; and the mouse
+// and keys: points laid, dragged, inserted and deleted, crossings set,
+// freehand strokes, zoom, pan, and a rectangle of the picture chosen.
 #include "ui/trace_canvas.h"
 
 #include "ui/trace_model.h"
@@ -30,6 +31,9 @@ constexpr double kSegmentHit = 5;
 // than a pixel are one.
 constexpr double kThinPixels = 3;
 constexpr double kStepPixels = 1;
+// A rectangle dragged less than this far either way, in screen pixels, is
+// taken for a slip of the mouse.
+constexpr double kLeastRegion = 4;
 
 const QColor kKnownColour(180, 0, 0);
 const QColor kUnknownColour(190, 85, 0);
@@ -47,7 +51,15 @@ TraceCanvas::TraceCanvas(TraceModel& model, QWidget* parent) : QWidget(parent), 
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
-    connect(&model_, &TraceModel::changed, this, [this] { update(); });
+    connect(&model_, &TraceModel::changed, this, [this] {
+        troubles_.clear();
+        update();
+    });
+}
+
+void TraceCanvas::setTroubles(std::vector<TraceTrouble> troubles) {
+    troubles_ = std::move(troubles);
+    update();
 }
 
 QPointF TraceCanvas::toScreen(Vec p) const { return offset_ + QPointF(p.x * zoom_, p.y * zoom_); }
@@ -127,6 +139,13 @@ void TraceCanvas::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (e->button() != Qt::LeftButton) return;
+    if ((e->modifiers() & Qt::ShiftModifier) && !picture_.isNull()) {
+        choosing_ = true;
+        regionFrom_ = regionTo_ = toWorld(pos);
+        setCursor(Qt::CrossCursor);
+        update();
+        return;
+    }
     const auto& st = model_.state();
     // A crossing's number always sets it; on a crossing with a point lying
     // on it, the nearer of the two takes the click.
@@ -186,6 +205,11 @@ void TraceCanvas::mouseMoveEvent(QMouseEvent* e) {
         update();
         return;
     }
+    if (choosing_) {
+        regionTo_ = toWorld(pos);
+        update();
+        return;
+    }
     if (dragging_ >= 0 && (e->buttons() & Qt::LeftButton)) {
         // Live; one undo step on release.
         if (const auto s = tracing::movePoint(model_.state(), dragging_, toWorld(pos))) {
@@ -199,6 +223,16 @@ void TraceCanvas::mouseReleaseEvent(QMouseEvent* e) {
     if (panning_) {
         panning_ = false;
         unsetCursor();
+        return;
+    }
+    if (choosing_ && e->button() == Qt::LeftButton) {
+        choosing_ = false;
+        unsetCursor();
+        update();
+        regionTo_ = toWorld(e->position());
+        const QRectF chosen = QRectF(QPointF(regionFrom_.x, regionFrom_.y), QPointF(regionTo_.x, regionTo_.y)).normalized();
+        if (chosen.width() * zoom_ >= kLeastRegion && chosen.height() * zoom_ >= kLeastRegion && regionChosen_)
+            regionChosen_(chosen);
         return;
     }
     if (stroking_ && e->button() == Qt::LeftButton) {
@@ -229,6 +263,12 @@ void TraceCanvas::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Space) {
         if (!e->isAutoRepeat()) spaceHeld_ = true;
         setCursor(Qt::OpenHandCursor);
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && choosing_) {
+        choosing_ = false;
+        unsetCursor();
+        update();
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -346,6 +386,26 @@ void TraceCanvas::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(QColor(220, 0, 0), 2));
         painter.drawEllipse(p, 10, 10);
         painter.drawText(QPointF(p.x() + 13, p.y() + 16), QString::fromStdString(pr.reason));
+    }
+
+    // Where the string could not be found, in red with the reason beside.
+    for (const TraceTrouble& t : troubles_) {
+        const QPointF p = toScreen(t.at);
+        painter.setPen(QPen(QColor(220, 0, 0), 2.5));
+        painter.drawEllipse(p, 14, 14);
+        QPainterPath text;
+        text.addText(QPointF(p.x() + 17, p.y() + 5), problemFont, t.reason);
+        painter.strokePath(text, QPen(QColor(255, 255, 255, 235), kLabelHalo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.fillPath(text, QColor(220, 0, 0));
+    }
+
+    // The rectangle being chosen.
+    if (choosing_) {
+        const QRectF band = QRectF(toScreen(regionFrom_), toScreen(regionTo_)).normalized();
+        painter.setPen(QPen(QColor(0, 90, 200), 1.5, Qt::DashLine));
+        painter.setBrush(QColor(0, 90, 200, 30));
+        painter.drawRect(band);
+        painter.setBrush(Qt::NoBrush);
     }
 }
 

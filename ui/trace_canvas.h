@@ -1,19 +1,32 @@
 // The Trace window's canvas: the picture under the string, the string with
-// its crossings, numbers and problems painted over it, and the mouse and keys
-// that edit the tracing (through the shared TraceModel), zoom and pan.
+// its crossings, numbers and problems painted over it, the places where the
+// string could not be found in the picture, and the mouse and keys that edit
+// the tracing (through the shared TraceModel), zoom, pan and choose a
+// rectangle of the picture.
 #pragma once
 
 #include "ui/trace_labels.h"
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
+#include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace cw {
 
 class TraceModel;
+
+// A place of the picture where the string could not be read, in the
+// tracing's units, and why (one line).
+struct TraceTrouble {
+    tracing::Vec at;
+    QString reason;
+};
 
 class TraceCanvas : public QWidget {
 public:
@@ -30,6 +43,17 @@ public:
     void setOpacity(double opacity);
     // Whether a drag from the end of an open string draws a freehand stroke.
     void setFreehand(bool on) { freehand_ = on; }
+
+    // The places ringed in red with their reasons; cleared at the next
+    // change of the tracing, or by an empty list.
+    void setTroubles(std::vector<TraceTrouble> troubles);
+    const std::vector<TraceTrouble>& troubles() const { return troubles_; }
+    // Called with the rectangle (in the tracing's units) the user drags with
+    // Shift held over a picture; a drag of less than a few pixels, or one
+    // ended by Esc, calls nothing.
+    void setRegionChosen(std::function<void(QRectF)> chosen) { regionChosen_ = std::move(chosen); }
+    // Whether such a rectangle is being dragged.
+    bool choosingRegion() const { return choosing_; }
 
     // Zooms by `factor` about the canvas's centre (zoom kept within 0.02..64).
     void zoomBy(double factor);
@@ -74,6 +98,11 @@ private:
     bool moved_ = false;
     bool stroking_ = false;
     std::vector<tracing::Vec> stroke_;
+
+    std::vector<TraceTrouble> troubles_;
+    std::function<void(QRectF)> regionChosen_;
+    bool choosing_ = false;
+    tracing::Vec regionFrom_, regionTo_;
 };
 
 }  // namespace cw

@@ -1,11 +1,13 @@
 // The Trace window: its controls, undo and redo, zoom keys, the picture and
-// the tracing files, and the question before unsaved work is lost; the
-// canvas (ui/trace_canvas.*) paints and edits the shared TraceModel.
+// the tracing files, "Find the string", and the question before unsaved work
+// is lost; the canvas (ui/trace_canvas.*) paints and edits the shared
+// TraceModel, the finder (ui/trace_find.*) runs the search beside the window.
 #include "ui/trace_window.h"
 
 #include "tracing/tracing_file.h"
 #include "ui/ask_user.h"
 #include "ui/trace_canvas.h"
+#include "ui/trace_find.h"
 #include "ui/trace_model.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
@@ -25,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace cw {
@@ -39,6 +43,22 @@ constexpr int kStartOpacity = 60;
 QString tracingPath(const QString& typed) {
     if (typed.isEmpty() || !QFileInfo(typed).suffix().isEmpty()) return typed;
     return typed + (typed.endsWith('.') ? "json" : ".json");
+}
+
+// What the Find button's tooltip says, with or without a picture.
+const char* const kFindTip =
+    "Find the whole string in the picture (%1); Shift+drag on the picture to look only inside a rectangle";
+const char* const kFindNoPicture = "Open a picture first: the string is found in the picture";
+
+// The pixels of `picture` that `region` (in the tracing's units) covers,
+// clipped to the picture; empty when none.
+vision::Region pixelsUnder(const QRectF& region, const QImage& picture) {
+    const double ratio = picture.devicePixelRatio();
+    const int x0 = std::max(0, static_cast<int>(std::floor(region.left() * ratio)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(region.top() * ratio)));
+    const int x1 = std::min(picture.width(), static_cast<int>(std::ceil(region.right() * ratio)));
+    const int y1 = std::min(picture.height(), static_cast<int>(std::ceil(region.bottom() * ratio)));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
 }  // namespace
@@ -59,6 +79,7 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     opacitySlider_->setToolTip("Opacity of the picture");
     auto* fitButton = new QPushButton("&Fit", this);
     freehandBox_ = new QCheckBox("Freehan&d", this);
+    findButton_ = new QPushButton("Fi&nd the string", this);
     auto* openTracingButton = new QPushButton("&Open tracing...", this);
     auto* saveTracingButton = new QPushButton("&Save tracing...", this);
     auto* undoButton = new QPushButton("Undo", this);
@@ -68,6 +89,7 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     tools->addWidget(opacitySlider_);
     tools->addWidget(fitButton);
     tools->addWidget(freehandBox_);
+    tools->addWidget(findButton_);
     tools->addStretch(1);
     tools->addWidget(undoButton);
     tools->addWidget(redoButton);
@@ -120,6 +142,16 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(new QShortcut(QKeySequence(QKeySequence::ZoomOut), this), &QShortcut::activated, this,
             [this] { zoomBy(0.8); });
 
+    finder_ = new TraceFinder(this);
+    findAction_ = new QAction("Find the string", this);
+    findAction_->setShortcut(QKeySequence("Ctrl+F"));
+    findAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(findAction_);
+    connect(findAction_, &QAction::triggered, this, [this] { findString(); });
+    connect(findButton_, &QPushButton::clicked, findAction_, &QAction::trigger);
+    connect(finder_, &TraceFinder::finished, this, &TraceWindow::takeFound);
+    canvas_->setRegionChosen([this](QRectF region) { findString(region); });
+
     connect(openPicture, &QPushButton::clicked, this, [this] { choosePicture(); });
     connect(opacitySlider_, &QSlider::valueChanged, this, [this](int v) { setOpacity(v); });
     connect(fitButton, &QPushButton::clicked, this, &TraceWindow::fit);
@@ -141,6 +173,8 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                                                       {opacitySlider_, "opacitySlider"},
                                                       {fitButton, "fitButton"},
                                                       {freehandBox_, "freehandBox"},
+                                                      {findButton_, "findButton"},
+                                                      {findAction_, "findAction"},
                                                       {undoButton, "undoButton"},
                                                       {redoButton, "redoButton"},
                                                       {openTracingButton, "openTracingButton"},
@@ -151,6 +185,13 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                                                       {lookalikesButton_, "lookalikesButton"}};
     for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
     updateControls();
+}
+
+TraceWindow::~TraceWindow() {
+    // The finder waits for its search; nothing of it reaches the window.
+    finder_->disconnect(this);
+    delete finder_;
+    finder_ = nullptr;
 }
 
 const TraceWindow::State& TraceWindow::state() const { return model_->state(); }
@@ -180,6 +221,76 @@ void TraceWindow::updateControls() {
     status_->setText(why);
     status_->setStyleSheet(traced().problems.empty() ? QString() : QString("color: #c00000"));
     useButton_->setToolTip(ok ? QString("Put the sequence into the Input memo") : why);
+    const bool canFind = !picture().isNull() && !finding();
+    findAction_->setEnabled(canFind);
+    findButton_->setEnabled(canFind);
+    findButton_->setToolTip(picture().isNull()
+                                ? QString(kFindNoPicture)
+                                : QString(kFindTip).arg(findAction_->shortcut().toString(QKeySequence::NativeText)));
+}
+
+void TraceWindow::showTrouble(const QString& text) {
+    status_->setText(text);
+    status_->setStyleSheet("color: #c00000");
+}
+
+bool TraceWindow::finding() const { return finder_ && finder_->running(); }
+
+QWidget* TraceWindow::findProgressBox() const { return finder_ ? finder_->progressBox() : nullptr; }
+
+void TraceWindow::cancelFind() {
+    if (finder_) finder_->cancel();
+}
+
+const std::vector<TraceTrouble>& TraceWindow::troubles() const { return canvas_->troubles(); }
+
+bool TraceWindow::findString(std::optional<QRectF> region) {
+    if (picture().isNull()) {
+        showTrouble(kFindNoPicture);
+        return false;
+    }
+    if (finding()) return false;
+    std::optional<vision::Region> pixels;
+    if (region) {
+        pixels = pixelsUnder(*region, picture());
+        if (pixels->width <= 0 || pixels->height <= 0) {
+            showTrouble("The rectangle lies outside the picture: drag it over the figure");
+            return false;
+        }
+    }
+    canvas_->setTroubles({});
+    if (!finder_->start(picture(), pixels)) return false;
+    findSerial_ = pictureSerial_;
+    updateControls();
+    status_->setText("Finding the string...");
+    status_->setStyleSheet(QString());
+    return true;
+}
+
+void TraceWindow::takeFound(const vision::AutotraceResult& result) {
+    updateControls();
+    if (findSerial_ != pictureSerial_) {
+        showTrouble("Another picture was opened while the string was being found: the tracing is as it was");
+    } else if (result.cancelled) {
+        status_->setText("Finding the string was cancelled: the tracing is as it was");
+    } else if (result.found) {
+        // The finder's points are in the picture's pixels; the tracing's
+        // units are the picture's as the canvas shows it.
+        const double ratio = picture().devicePixelRatio();
+        State s = result.proposal;
+        for (tracing::Vec& p : s.points) p = {p.x / ratio, p.y / ratio};
+        setState(s, "Find the string");
+        const QString message = QString::fromStdString(result.message);
+        if (!message.isEmpty()) status_->setText(message);
+    } else {
+        const double ratio = picture().devicePixelRatio();
+        std::vector<TraceTrouble> rings;
+        for (const vision::Trouble& t : result.troubles)
+            rings.push_back({{t.x / ratio, t.y / ratio}, QString::fromStdString(t.reason)});
+        canvas_->setTroubles(std::move(rings));
+        showTrouble(result.message.empty() ? QString("No closed string found") : QString::fromStdString(result.message));
+    }
+    emit findEnded();
 }
 
 void TraceWindow::setState(const State& s, const QString& what) { model_->setState(s, what); }
@@ -208,7 +319,9 @@ bool TraceWindow::openPicture(const QString& path) {
         return false;
     }
     canvas_->setPicture(image);
+    ++pictureSerial_;
     picturePath_ = QFileInfo(path).absoluteFilePath();
+    updateControls();
     fit();
     return true;
 }
@@ -232,7 +345,10 @@ bool TraceWindow::openTracing(const QString& path) {
         if (auto bad = tracing::checkOver(t, s.over)) return refuse(*bad);
     if (!r.file.image.empty()) {
         const QString image = QFileInfo(path).dir().filePath(QString::fromStdString(r.file.image));
-        if (!openPicture(image)) canvas_->setPicture(QImage());
+        if (!openPicture(image)) {
+            canvas_->setPicture(QImage());
+            ++pictureSerial_;
+        }
     }
     setState(s, "Open tracing");
     model_->undoStack()->setClean();  // as the file holds it

@@ -3,16 +3,22 @@
 // first meets them, the user says which pass is over at each, and the
 // sequence goes to the Input memo. The tracing itself is a TraceModel that
 // the window and its canvas share; the edits are values (tracing/tracing_edit.h).
+// "Find the string" asks the string finder (vision/autotrace.h) for the
+// whole string in the picture, or in a rectangle of it dragged with Shift.
 #pragma once
 
 #include "tracing/tracing_edit.h"
+#include "ui/trace_canvas.h"
 #include "ui/trace_labels.h"
+#include "vision/autotrace.h"
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -21,17 +27,20 @@ class QPushButton;
 class QSlider;
 class QCheckBox;
 class QCloseEvent;
+class QAction;
 
 namespace cw {
 
 class AskUser;
 class TraceCanvas;
+class TraceFinder;
 class TraceModel;
 
 // The controls are named: "canvas", "sequence" (the read-only line),
 // "status", "useButton", "lookalikesButton", "openPictureButton",
 // "opacitySlider", "fitButton", "freehandBox", "undoButton", "redoButton",
-// "openTracingButton", "saveTracingButton"; the undo stack "undoStack".
+// "openTracingButton", "saveTracingButton", "findButton"; the undo stack
+// "undoStack"; the action behind "findButton" (Ctrl+F) "findAction".
 class TraceWindow : public QWidget {
     Q_OBJECT
 
@@ -46,6 +55,7 @@ public:
 
     // An empty tracing, no picture.
     explicit TraceWindow(QWidget* parent = nullptr);
+    ~TraceWindow() override;  // a search still running is cancelled first
 
     const State& state() const;
     // The crossings, problems and sequence of the current state.
@@ -94,6 +104,24 @@ public:
     // The picture's opacity, 0..100 (the slider follows).
     void setOpacity(int percent);
 
+    // "Find the string": looks for the string in the whole picture, or only
+    // in `region` (in the tracing's units, clipped to the picture), on a
+    // worker; `findEnded` comes when it is done. Found: the string replaces
+    // the tracing as one undoable step. Not found: the tracing stays, the
+    // places are ringed on the canvas with their reasons, and the status
+    // line says what to do. False, with the reason in the status line and
+    // nothing started, when there is no picture, a search runs already or
+    // the region lies outside the picture.
+    bool findString(std::optional<QRectF> region = std::nullopt);
+    // Whether a search runs; its progress box (null until it has run for a
+    // while) and the means to stop it (nothing then changes).
+    bool finding() const;
+    QWidget* findProgressBox() const;
+    void cancelFind();
+    // The places ringed after a search that found no string (cleared by the
+    // next change of the tracing or the next search).
+    const std::vector<TraceTrouble>& troubles() const;
+
 public slots:
     // Shows the whole picture and string.
     void fit();
@@ -105,6 +133,8 @@ signals:
     void useSequence(const QString& sequenceText);
     // "Look-alikes...": the sequence with the crossings not known marked `?n`.
     void lookalikes(const QString& sequenceWithMarks);
+    // A search started by findString ended (found, not found or cancelled).
+    void findEnded();
 
 protected:
     // Closing asks first when the tracing has unsaved work.
@@ -113,6 +143,11 @@ protected:
 private:
     // The sequence line, the buttons and the status line, after a change.
     void updateControls();
+
+    // A search's result taken into the window (see findString).
+    void takeFound(const vision::AutotraceResult& result);
+    // The status line in red.
+    void showTrouble(const QString& text);
 
     void choosePicture();
     void chooseOpenTracing();
@@ -131,6 +166,13 @@ private:
     QPushButton* lookalikesButton_ = nullptr;
     QSlider* opacitySlider_ = nullptr;
     QCheckBox* freehandBox_ = nullptr;
+    QPushButton* findButton_ = nullptr;
+    QAction* findAction_ = nullptr;
+    TraceFinder* finder_ = nullptr;
+    // Grows with every picture opened, so that a search's result is taken
+    // only for the picture it was looked for in.
+    int pictureSerial_ = 0;
+    int findSerial_ = -1;
     AskUser* ask_ = nullptr;
 };
 

@@ -16,5 +16,6 @@ int runCode(const Args& args, std::ostream& out, std::ostream& err);
 int runDraw(const Args& args, std::ostream& out, std::ostream& err);
 int runTrace(const Args& args, std::ostream& out, std::ostream& err);
 int runLookalikes(const Args& args, std::ostream& out, std::ostream& err);
+int runAutotrace(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace cw::cli

@@ -5,9 +5,10 @@
 //
 // Exit status: what the command returns; 2 on a usage error.
 //
-// This file makes two programs (see CMakeLists.txt): cradlewise-cli runs
+// This file makes three programs (see CMakeLists.txt): cradlewise-cli runs
 // analyse and code itself and hands the other commands, with all of their
-// arguments, to cradlewise-cli-qt, which runs them.
+// arguments, to a companion that runs them: autotrace to
+// cradlewise-cli-vision (OpenCV), the rest to cradlewise-cli-qt.
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -43,24 +44,28 @@ constexpr std::string_view kUsage =
     "  draw [--format svg|png|pdf] [--size PIXELS] -o FILE SEQUENCE\n"
     "  trace FILE|-\n"
     "  lookalikes [--jobs N] SEQUENCE\n"
+    "  autotrace [--region X,Y,W,H] [-o FILE] IMAGE\n"
     "Each command takes --help and --version. Exit status: 0 done, 1 input refused or\n"
     "output not written, 2 usage error or an input file that cannot be read.\n";
 
 #ifdef CRADLEWISE_CLI_HANDS_ON
 constexpr const char* kCompanion = "cradlewise-cli-qt";
+// The program that runs autotrace: OpenCV's libraries take a good part of a
+// second to load, which no other command should pay at its start.
+constexpr const char* kVisionCompanion = "cradlewise-cli-vision";
 
-// The program that runs draw, trace and lookalikes: beside this one (the
-// build), or in libexec/cradlewise (installed); empty when it is in neither.
-std::filesystem::path companionPath() {
-    return cw::findBesideProgram(kCompanion, {"", "../libexec/cradlewise"}).value_or(std::filesystem::path());
+// The companion program `name`: beside this one (the build), or in
+// libexec/cradlewise (installed); empty when it is in neither.
+std::filesystem::path companionPath(const char* name) {
+    return cw::findBesideProgram(name, {"", "../libexec/cradlewise"}).value_or(std::filesystem::path());
 }
 
-// Runs the command in the companion program in place of this process;
-// returns only when it cannot.
-int handOver(const std::string& command, char** argv) {
-    const std::filesystem::path companion = companionPath();
+// Runs the command in the companion program `name` in place of this
+// process; returns only when it cannot.
+int handOver(const std::string& command, char** argv, const char* name = kCompanion) {
+    const std::filesystem::path companion = companionPath(name);
     if (companion.empty()) {
-        std::cerr << "cradlewise-cli: the " << command << " command needs " << kCompanion
+        std::cerr << "cradlewise-cli: the " << command << " command needs " << name
                   << ", which is not installed beside this program\n";
         return 2;
     }
@@ -109,6 +114,9 @@ int main(int argc, char** argv) {
         if (command == "analyse") return runAnalyse(args, std::cout, std::cerr);
         if (command == "code") return runCode(args, std::cout, std::cerr);
         if (command == "draw" || command == "trace" || command == "lookalikes") return handOver(command, argv);
+        if (command == "autotrace") return handOver(command, argv, kVisionCompanion);
+#elif defined(CRADLEWISE_CLI_VISION)
+        if (command == "autotrace") return runAutotrace(args, std::cout, std::cerr);
 #else
         if (command == "draw") return runDraw(args, std::cout, std::cerr);
         if (command == "trace") return runTrace(args, std::cout, std::cerr);

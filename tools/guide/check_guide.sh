@@ -21,7 +21,7 @@ for heading in "Contents" "Getting started" "The notation" "Numbering the crossi
   "A worked example: the trefoil" "The main window" "Check Input and its messages" \
   "Analyse Sequence and the three moves" "Rule 1: a twist" "Rule 2: one strand over another" \
   "Move 3: a strand slides across a crossing" "Weave changes and trace mode" "Trace mode: the codes + and -" \
-  "The verdict line" "Suggest" "The Figure window" "The Trace window" "Look-alikes" \
+  "The verdict line" "Suggest" "The Figure window" "The Trace window" "Look-alikes" "From a photograph to its look-alikes" \
   "Collections and the design and shape codes" "Design and shape codes" "The command line" "Limits" \
   "Troubleshooting"; do
   need "$heading"
