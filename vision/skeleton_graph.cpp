@@ -3,9 +3,9 @@
 // gathered into clusters, the paths between clusters and end pixels walked
 // pixel by pixel, and short spurs of the thinning pruned.
 #include "vision/stages.h"
+#include "vision/thinning.h"
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/ximgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +134,7 @@ SkelGraph skeletonGraph(const cv::Mat& mask, double width, const std::atomic<boo
     cv::Mat roi;
     cv::copyMakeBorder(work(box), roi, 2, 2, 2, 2, cv::BORDER_CONSTANT, cv::Scalar(0));
     cv::Mat skel;
-    cv::ximgproc::thinning(roi, skel, cv::ximgproc::THINNING_ZHANGSUEN);
+    thinZhangSuen(roi, skel);
     if (stop()) return g;
 
     PixelGraph pg;
