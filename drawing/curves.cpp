@@ -177,11 +177,14 @@ std::vector<Piece> tracePieces(const PlanarMap& map, const PiecePoints& points, 
     // more piece, so the rounds end.
     std::vector<std::vector<Point>> chosen = smooth;
     SegmentGrid grid(chosen);
+    // Whether each smoothed piece crosses itself, found once: it stays so.
+    std::vector<char> selfCrossing(static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i) selfCrossing[static_cast<std::size_t>(i)] = crossesItself(smooth[i]);
     for (bool changed = true; changed;) {
         changed = false;
         for (int i = 0; i < m; ++i) {
             if (chosen[i] == straight[i]) continue;
-            if (crossesItself(chosen[i]) || grid.crossesOther(static_cast<std::size_t>(i))) {
+            if (selfCrossing[static_cast<std::size_t>(i)] || grid.crossesOther(static_cast<std::size_t>(i))) {
                 chosen[i] = straight[i];
                 grid.refile(static_cast<std::size_t>(i));
                 changed = true;

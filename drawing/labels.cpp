@@ -88,6 +88,7 @@ private:
 struct Candidate {
     Point centre;
     double score;
+    int made;  // its place among the candidates made, for ties
 };
 
 }  // namespace
@@ -163,8 +164,9 @@ std::vector<PlacedLabel> placeLabels(const Drawing& d, const LabelOptions& optio
         arm(piece.points.back(), piece.points.end()[-2]);
     }
 
-    // The positions tried for a label of size w x h round crossing c, best first.
-    auto candidates = [&](size_t c, double w, double h) {
+    // The positions tried for a label of size w x h round crossing c, each
+    // shown to `visit` with its score (lower is better), in no set order.
+    auto eachCandidate = [&](size_t c, double w, double h, auto&& visit) {
         std::vector<double> angles = arms[c];
         std::sort(angles.begin(), angles.end());
         struct Sector {
@@ -187,21 +189,37 @@ std::vector<PlacedLabel> placeLabels(const Drawing& d, const LabelOptions& optio
             std::max(options.minDistance, c < options.minDistances.size() ? options.minDistances[c] : 0.0);
         const double first = std::max(0.5 * std::min(w, h), least);
         const double last = first + options.reach * unit + 0.5 * std::max(w, h);
-        std::vector<Candidate> list;
         static constexpr double kShares[] = {0.5, 0.38, 0.62, 0.26, 0.74, 0.14, 0.86};
         for (size_t rank = 0; rank < sectors.size(); ++rank) {
             const Sector& s = sectors[rank];
             for (double share : kShares) {
                 const double a = s.from + share * s.width;
+                const double cosine = std::cos(a), sine = std::sin(a);
+                const double spread = 1.5 * std::abs(share - 0.5), rankBias = 0.6 * static_cast<double>(rank);
                 for (double r = first; r <= last; r += 0.2 * unit) {
-                    const Point centre{at.x + r * std::cos(a), at.y + r * std::sin(a)};
+                    const Point centre{at.x + r * cosine, at.y + r * sine};
                     if (least > 0 && distanceToBox(at, boxAt(centre, w, h)) < least) continue;
-                    list.push_back({centre, r / unit + 1.5 * std::abs(share - 0.5) + 0.6 * static_cast<double>(rank)});
+                    visit(centre, r / unit + spread + rankBias);
                 }
             }
         }
-        std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
-        return list;
+    };
+    // The same shown to `visit` best first (ties in the order made) until
+    // it returns true: a heap, since the first few nearly always do.
+    std::vector<Candidate> list;
+    auto bestFirst = [&](size_t c, double w, double h, auto&& visit) {
+        list.clear();
+        eachCandidate(c, w, h, [&](Point centre, double score) {
+            list.push_back({centre, score, static_cast<int>(list.size())});
+        });
+        auto later = [](const Candidate& a, const Candidate& b) {
+            return a.score > b.score || (a.score == b.score && a.made > b.made);
+        };
+        std::make_heap(list.begin(), list.end(), later);
+        for (auto end = list.end(); end != list.begin(); --end) {
+            std::pop_heap(list.begin(), end, later);
+            if (visit(end[-1])) return;
+        }
     };
 
     // The most hemmed-in crossings choose first.
@@ -210,10 +228,10 @@ std::vector<PlacedLabel> placeLabels(const Drawing& d, const LabelOptions& optio
     for (size_t c = 0; c < n; ++c) {
         order[c] = c;
         const Point size = fullSize(c);
-        for (const Candidate& k : candidates(c, size.x, size.y)) {
-            const Box b = boxAt(k.centre, size.x, size.y);
+        eachCandidate(c, size.x, size.y, [&](Point centre, double) {
+            const Box b = boxAt(centre, size.x, size.y);
             room[c] += !meetsStrand(b) && !meetsObstacle(b);
-        }
+        });
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return room[a] < room[b]; });
 
@@ -230,13 +248,12 @@ std::vector<PlacedLabel> placeLabels(const Drawing& d, const LabelOptions& optio
         for (double shrink : kShrinks) {
             if (shrink < options.leastShrink - 1e-12) break;
             const double w = size.x * shrink, h = size.y * shrink;
-            for (const Candidate& k : candidates(c, w, h)) {
+            bestFirst(c, w, h, [&](const Candidate& k) {
                 const Box b = boxAt(k.centre, w, h);
-                if (meetsStrand(b) || meetsObstacle(b) || meetsLabel(b)) continue;
+                if (meetsStrand(b) || meetsObstacle(b) || meetsLabel(b)) return false;
                 out[c] = {k.centre, shrink, true, b};
-                done = true;
-                break;
-            }
+                return done = true;
+            });
             if (done) break;
         }
         if (!done) {
@@ -244,14 +261,15 @@ std::vector<PlacedLabel> placeLabels(const Drawing& d, const LabelOptions& optio
             const double shrink = std::max(options.leastShrink, kShrinks[std::size(kShrinks) - 1]);
             const double w = size.x * shrink, h = size.y * shrink;
             int fewest = 1 << 30;
-            for (const Candidate& k : candidates(c, w, h)) {
+            bestFirst(c, w, h, [&](const Candidate& k) {
                 const Box b = boxAt(k.centre, w, h);
                 const int bad = 2 * meetsStrand(b) + meetsObstacle(b) + meetsLabel(b);
                 if (bad < fewest) {
                     fewest = bad;
                     out[c] = {k.centre, shrink, false, b};
                 }
-            }
+                return false;
+            });
             if (fewest == 1 << 30) out[c] = {d.crossings[c].at, shrink, false, boxAt(d.crossings[c].at, w, h)};
         }
         placed[c] = out[c].box;

@@ -5,8 +5,8 @@
 // Run with --figures instead, it lays out every corpus figure and every
 // figure of the read-back test once and prints one line per figure: its
 // name, crossings, relaxation steps, the energy where the relaxation ended
-// (to 10 digits) and the thread's CPU time; for comparing two builds figure
-// by figure.
+// (to 10 digits), the thread's CPU time and a hash of where the labels went;
+// for comparing two builds figure by figure.
 #include "drawing/drawing.h"
 #include "tests/drawing/figures.h"
 #include "tests/drawing/readback_figures.h"
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -95,7 +96,7 @@ void BM_LayoutCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutCorpus)->Arg(50)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One line per figure: name, crossings, steps, end energy, milliseconds.
+// One line per figure: name, crossings, steps, end energy, milliseconds, labels' hash.
 int listFigures() {
     auto show = [](const std::string& name, const std::vector<int>& terms) {
         const double start = threadMilliseconds();
@@ -105,7 +106,16 @@ int listFigures() {
             std::printf("%s refused: %s\n", name.c_str(), d.error.c_str());
             return false;
         }
-        std::printf("%s %zu %d %.10g %.3f\n", name.c_str(), terms.size() / 2, d.iterations, d.energy, ms);
+        // Where the labels went, as one number: a change shows a label moved.
+        std::uint64_t labels = 1469598103934665603ULL;
+        for (const cw::drawing::Crossing& c : d.crossings)
+            for (double v : {c.labelAt.x, c.labelAt.y}) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                labels = (labels ^ bits) * 1099511628211ULL;
+            }
+        std::printf("%s %zu %d %.10g %.3f %016llx\n", name.c_str(), terms.size() / 2, d.iterations, d.energy, ms,
+                    static_cast<unsigned long long>(labels));
         return true;
     };
     bool ok = true;
