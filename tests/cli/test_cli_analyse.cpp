@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -362,6 +364,88 @@ TEST(CliAnalyse, SameOutputFromFilesWithAnyNumberOfJobs) {
     EXPECT_TRUE(missing.out.empty());
     EXPECT_EQ(missing.err, "cradlewise-cli analyse: cannot read " + dir.filePath("missing.txt").toStdString() +
                                ": No such file or directory\n");
+}
+
+// Thousands of figures, handed to the workers in runs that shrink toward the
+// end: every record once, in input order, the same bytes with 1, 2 and 3
+// jobs, from a plain file (with a byte order mark, CRLF line ends, comments
+// and blank lines) and from a collection, each large enough to be read into
+// memory of its own; and the plain file gives what the same bytes give from
+// standard input, which is read another way.
+TEST(CliAnalyse, ManyFiguresSameBytesWithAnyNumberOfJobs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string plain = dir.filePath("many.txt").toStdString();
+    const std::string table = dir.filePath("many.csv").toStdString();
+    std::mt19937 random(20240611);
+    std::string text = "\xEF\xBB\xBF# figures\r\n";
+    std::string collection = "name,sequence,kept\n";
+    std::vector<int> lines;  // the plain file's line of each figure
+    int line = 1;
+    constexpr int kFigures = 4000;
+    for (int k = 0; k < kFigures; ++k) {
+        // Each crossing once over and once under, in a random order: some
+        // are plane figures, most are not; now and then a refused line.
+        std::vector<int> terms;
+        const int crossings = 1 + static_cast<int>(random() % 7);
+        for (int c = 1; c <= crossings; ++c) terms.insert(terms.end(), {c, -c});
+        std::shuffle(terms.begin(), terms.end(), random);
+        std::string sequence;
+        for (int t : terms) sequence += (sequence.empty() ? "" : " ") + std::to_string(t);
+        if (k % 97 == 0) sequence = "1 2 x";
+        if (k % 50 == 0) {
+            text += "\r\n";
+            ++line;
+        }
+        text += "f" + std::to_string(k) + "\t" + sequence + "\r\n";
+        lines.push_back(++line);
+        collection += "f" + std::to_string(k) + ",\"" + sequence + "\",\"" + std::to_string(k * 7) + ", x\"\n";
+    }
+    ASSERT_GT(text.size(), 100000u);
+    ASSERT_GT(collection.size(), 100000u);
+    std::ofstream(plain, std::ios::binary) << text;
+    std::ofstream(table, std::ios::binary) << collection;
+
+    struct Case {
+        std::string file;
+        bool csv;
+    };
+    for (const Case& c : {Case{plain, false}, Case{plain, true}, Case{table, false}, Case{table, true}}) {
+        SCOPED_TRACE(c.file + (c.csv ? " as CSV" : ""));
+        QStringList args = {"analyse", "--timeout", "20"};
+        if (c.csv) args << "--csv";
+        const CliRun one = runCli(args + QStringList{"--jobs", "1", QString::fromStdString(c.file)});
+        ASSERT_EQ(one.status, 0) << one.err;
+        if (!c.csv) {
+            const auto records = jsonLines(one.out);
+            ASSERT_EQ(records.size(), static_cast<std::size_t>(kFigures));
+            for (std::size_t k = 0; k < records.size(); ++k) {
+                EXPECT_EQ(str(records[k]["name"]), "f" + std::to_string(k));
+                if (c.file == plain) {
+                    EXPECT_EQ(records[k]["line"].toInt(), lines[k]);
+                }
+            }
+        }
+        for (const char* jobs : {"2", "3"}) {
+            const CliRun more = runCli(args + QStringList{"--jobs", jobs, QString::fromStdString(c.file)});
+            EXPECT_EQ(more.status, 0) << more.err;
+            EXPECT_TRUE(more.out == one.out) << jobs << " jobs: the output differs";
+        }
+        if (c.file == plain && !c.csv) {
+            // From standard input the records name "-" as their file.
+            const CliRun piped = runCli({"analyse", "--timeout", "20", "--jobs", "2", "-"}, QByteArray::fromStdString(text));
+            ASSERT_EQ(piped.status, 0) << piped.err;
+            std::string expected = one.out;
+            const std::string named = "{\"file\": \"" + plain + "\", ";
+            std::size_t replaced = 0;
+            for (std::size_t at = expected.find(named); at != std::string::npos; at = expected.find(named, at + 1)) {
+                expected.replace(at, named.size(), "{\"file\": \"-\", ");
+                ++replaced;
+            }
+            EXPECT_EQ(replaced, static_cast<std::size_t>(kFigures));
+            EXPECT_TRUE(piped.out == expected) << "standard input gives other records";
+        }
+    }
 }
 
 TEST(CliAnalyse, UsageAndFileErrors) {

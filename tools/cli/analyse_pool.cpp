@@ -21,6 +21,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@
 #include <deque>
 #include <iostream>
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "topology/posix_io.h"
 
@@ -75,17 +78,32 @@ void showProgress(ProgressLine& line, ProgressLine::Clock::time_point start, std
               now);
 }
 
-// Runs are short enough that the slow figures are shared out, long enough
-// that the parent wakes seldom; two in hand per worker, so that none waits.
-std::size_t runLength(std::size_t total, std::size_t workers) {
-    return std::clamp<std::size_t>(total / (workers * 8), 1, 64);
-}
-
 struct Run {
     std::size_t first = 0, count = 0;
     int worker = -1;  // -1: to be done here
     bool done = false;
 };
+
+// The longest run: long enough that the parent wakes seldom.
+constexpr std::size_t kLongestRun = 64;
+
+// The runs of `total` figures for `workers` workers, handed out in order, two
+// in hand per worker so that none waits. Each is an eighth of what is left
+// for a worker (at most kLongestRun), so that the workers finish together;
+// but no shorter than a 64th of a worker's share (at most 8 figures): the
+// last runs are handed out while the workers are busy, and a parent slow
+// to be scheduled on a loaded machine must not leave them waiting.
+std::vector<Run> planRuns(std::size_t total, std::size_t workers) {
+    const std::size_t shortest = std::clamp<std::size_t>(total / (workers * 64), 1, 8);
+    std::vector<Run> runs;
+    for (std::size_t first = 0; first < total;) {
+        const std::size_t count = std::min(
+            total - first, std::clamp<std::size_t>((total - first) / (workers * 8), shortest, kLongestRun));
+        runs.push_back({first, count});
+        first += count;
+    }
+    return runs;
+}
 
 // Closes a worker's pipes, which ends it.
 void closePipes(Worker& w) {
@@ -94,7 +112,7 @@ void closePipes(Worker& w) {
     w.tasks = w.results = -1;
 }
 
-std::string placeOf(const Figure& f) { return f.file + " line " + std::to_string(f.line); }
+std::string placeOf(const Figure& f) { return std::string(f.file) + " line " + std::to_string(f.line); }
 
 RunEnd inProcess(const Inputs& in, std::chrono::milliseconds budget, const RecordMaker& maker, Output& out) {
     ProgressLine progress(std::cerr, ProgressLine::stderrIsTerminal(), kProgressEvery);
@@ -106,6 +124,65 @@ RunEnd inProcess(const Inputs& in, std::chrono::milliseconds budget, const Recor
     if (!out.flush()) return {out.error(), {}};
     return {};
 }
+
+// The records of a run, in memory mapped for them alone, in whole huge
+// pages that the system backs with huge pages where it can: a worker's
+// records are its one large use of fresh memory, and every first touch of a
+// small page costs a page fault.
+class RunBuffer {
+public:
+    RunBuffer() = default;
+    RunBuffer(RunBuffer&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    RunBuffer& operator=(RunBuffer&& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    RunBuffer(const RunBuffer&) = delete;
+    RunBuffer& operator=(const RunBuffer&) = delete;
+    ~RunBuffer() {
+        if (data_) ::munmap(data_, capacity_);
+    }
+
+    void clear() { size_ = 0; }
+    std::string_view view() const { return {data_, size_}; }
+    // Appends `text`; false, with nothing appended, when no memory is left.
+    bool append(std::string_view text) {
+        if (text.size() > capacity_ - size_ && !grow(size_ + text.size())) return false;
+        std::memcpy(data_ + size_, text.data(), text.size());
+        size_ += text.size();
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+    bool grow(std::size_t least) {
+        const std::size_t capacity = (std::max(least, 2 * capacity_) + kHugePage - 1) / kHugePage * kHugePage;
+        // Mapped a huge page longer, and cut to a start on a huge page.
+        void* raw = ::mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return false;
+        char* const base = static_cast<char*>(raw);
+        const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) % kHugePage;
+        if (head) ::munmap(base, head);
+        if (kHugePage - head) ::munmap(base + head + capacity, kHugePage - head);
+        char* const data = base + head;
+        // Advice only: where it is not taken the pages come one at a time.
+        ::madvise(data, capacity, MADV_HUGEPAGE);
+        if (size_) std::memcpy(data, data_, size_);
+        if (data_) ::munmap(data_, capacity_);
+        data_ = data;
+        capacity_ = capacity;
+        return true;
+    }
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+};
 
 }  // namespace
 
@@ -164,19 +241,18 @@ void endWorkers(std::vector<Worker>& workers, bool kill) {
     workers.clear();
 }
 
-// Between two figures a worker takes what the parent has sent: a run to
-// write is written at once, so that the output never waits for the rest of
-// a run, and the runs done but not written (each a buffer of records) stay
-// few.
+// Between two figures a worker that holds runs made takes what the parent
+// has sent: a run to write is written at once, so that the output never
+// waits for the rest of a run, and the runs done but not written (each a
+// buffer of records) stay few.
 void workerMain(const Inputs& in, std::chrono::milliseconds budget, const RecordMaker& maker, int tasks,
                 int results) {
-    std::map<std::uint32_t, std::string> made;  // first figure of a run -> its records
+    std::map<std::uint32_t, RunBuffer> made;  // first figure of a run -> its records
     // Buffers of runs written, kept with their room for the next runs: fresh
-    // memory costs a page fault a page, and a buffer grown by doubling is
-    // copied as often.
-    std::vector<std::string> spare;
+    // memory costs a page fault a page.
+    std::vector<RunBuffer> spare;
     std::deque<std::pair<std::uint32_t, std::uint32_t>> queued;  // runs to do: first, count
-    std::string records;     // of the run being made
+    RunBuffer records;       // of the run being made
     bool started = false;    // whether the first queued run is being made
     std::uint32_t next = 0;  // its next figure
     // Takes one message, waiting for it when `wait`; false when the worker
@@ -193,17 +269,19 @@ void workerMain(const Inputs& in, std::chrono::milliseconds budget, const Record
             queued.emplace_back(m[1], m[2]);
             return true;
         }
-        if (m[0] == kInputs) return m[1] == in.figures.size() && m[2] == inputsCheck(in);
+        if (m[0] == kInputs) return m[1] == in.figures.size() && m[2] == in.check;
         if (m[0] == kWrite) {
             const auto it = made.find(m[1]);
             if (it == made.end()) return false;
             errno = 0;
-            if (!writeAll(STDOUT_FILENO, it->second.data(), it->second.size())) {
+            if (!writeAll(STDOUT_FILENO, it->second.view().data(), it->second.view().size())) {
                 const int error = errno ? errno : EIO;
                 sendMessage(results, kFailed, m[1], static_cast<std::uint32_t>(error));
                 ::_exit(1);
             }
-            spare.push_back(std::move(it->second));
+            // A few kept; more, after a burst of runs made while an earlier
+            // one was slow, would hold memory for nothing.
+            if (spare.size() < 2) spare.push_back(std::move(it->second));
             made.erase(it);
             return sendMessage(results, kWritten, m[1], 0);
         }
@@ -214,20 +292,24 @@ void workerMain(const Inputs& in, std::chrono::milliseconds budget, const Record
             if (!take(true)) break;
             continue;
         }
-        if (!take(false)) break;
+        // Only a run made can be asked for: with none, the messages wait
+        // until the runs queued are done.
+        if (!made.empty() && !take(false)) break;
         const auto [first, count] = queued.front();
         if (!started) {
             // A new run: a kept buffer for its records.
             started = true;
             next = first;
-            records = std::string();
+            records = RunBuffer();
             if (!spare.empty()) {
                 records = std::move(spare.back());
                 spare.pop_back();
                 records.clear();
             }
         }
-        if (next < first + count) records += maker.record(next, analyseOne(in.figures[next].input, budget));
+        // Out of memory the worker ends, and the parent does its runs.
+        if (next < first + count && !records.append(maker.record(next, analyseOne(in.figures[next].input, budget))))
+            ::_exit(1);
         if (++next < first + count) continue;
         made[first] = std::move(records);
         started = false;
@@ -238,7 +320,7 @@ void workerMain(const Inputs& in, std::chrono::milliseconds budget, const Record
 }
 
 void sendInputs(std::vector<Worker>& workers, const Inputs& in) {
-    const std::uint32_t check = inputsCheck(in);
+    const std::uint32_t check = in.check;
     for (Worker& w : workers)
         if (!sendMessage(w.tasks, kInputs, static_cast<std::uint32_t>(in.figures.size()), check)) {
             // Lost before it started: the others and this process do its share.
@@ -273,9 +355,7 @@ RunEnd analyseAll(std::vector<Worker>& workers, const Inputs& in, std::chrono::m
     }
     ProgressLine progress(std::cerr, ProgressLine::stderrIsTerminal(), kProgressEvery);
     const auto start = ProgressLine::Clock::now();
-    const std::size_t length = runLength(total, workers.size());
-    std::vector<Run> runs;
-    for (std::size_t first = 0; first < total; first += length) runs.push_back({first, std::min(length, total - first)});
+    std::vector<Run> runs = planRuns(total, workers.size());
     std::size_t nextRun = 0;    // the next run to hand out
     std::size_t nextWrite = 0;  // the next run to be written
     bool writing = false;       // a worker is writing run nextWrite

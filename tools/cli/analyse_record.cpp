@@ -28,8 +28,8 @@ std::string csvRecord(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-Outcome analyseOne(const std::string& input, std::chrono::milliseconds budget) {
-    const FigureRecord r = analyseFigure(input);
+Outcome analyseOne(std::string_view input, std::chrono::milliseconds budget) {
+    const FigureRecord r = analyseFigure(std::string(input));
     Outcome o;
     o.accepted = r.accepted;
     o.check = r.check;
@@ -64,7 +64,9 @@ std::string RecordMaker::header() const {
 std::string RecordMaker::record(std::size_t index, const Outcome& o) const {
     const Figure& f = in_.figures[index];
     if (csv_) {
-        std::vector<std::string> fields = {f.file, std::to_string(f.line), f.name.value_or(""), f.input, o.check};
+        std::vector<std::string> fields = {std::string(f.file), std::to_string(f.line),
+                                           std::string(f.name.value_or(std::string_view())), std::string(f.input),
+                                           o.check};
         if (o.accepted) {
             for (const std::string& s : {o.sequence, std::string(o.unravels ? "true" : "false"), o.remaining, o.message,
                                          o.verdict, o.knot, o.design, o.shape})
@@ -74,15 +76,15 @@ std::string RecordMaker::record(std::size_t index, const Outcome& o) const {
         }
         for (std::size_t c = 0; c < in_.extraColumns.size(); ++c) {
             const auto it = f.extra.find(c);
-            fields.push_back(it == f.extra.end() ? std::string() : it->second);
+            fields.push_back(it == f.extra.end() ? std::string() : std::string(it->second));
         }
         return csvRecord(fields);
     }
     nlohmann::ordered_json r;
-    r["file"] = f.file;
+    r["file"] = std::string(f.file);
     r["line"] = f.line;
-    r["name"] = f.name ? nlohmann::ordered_json(*f.name) : nlohmann::ordered_json();
-    r["input"] = f.input;
+    r["name"] = f.name ? nlohmann::ordered_json(std::string(*f.name)) : nlohmann::ordered_json();
+    r["input"] = std::string(f.input);
     r["check"] = o.check;
     // For a refused sequence, null from "sequence" on.
     const auto ifAccepted = [&o](const auto& value) {

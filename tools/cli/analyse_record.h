@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/cli/analyse_input.h"
@@ -29,7 +30,7 @@ struct Outcome {
 // given (what the moves leave of one that none has proves nothing), then,
 // when the moves unravel it, an unknot; otherwise the verdict on what they
 // leave, within `budget` of that verdict's own work.
-Outcome analyseOne(const std::string& input, std::chrono::milliseconds budget);
+Outcome analyseOne(std::string_view input, std::chrono::milliseconds budget);
 
 // Makes the records of one run: JSON Lines, or CSV rows with the inputs'
 // extra columns after the fixed ones. Text that is not well-formed UTF-8 is
