@@ -61,7 +61,7 @@ AutotraceResult run(const Picture& picture, const AutotraceOptions& options) {
     if (stopped(options)) return cancelledResult();
     report(options, 70);
 
-    const detail::Junctions junctions = detail::readJunctions(graph, separation.mask, separation.width);
+    const detail::Junctions junctions = detail::readJunctions(graph, separation.mask, separation.width, separation.faint);
     if (stopped(options)) return cancelledResult();
     report(options, 80);
     if (!junctions.troubles.empty()) {

@@ -21,6 +21,16 @@ constexpr double kMostBend = 70 * kDegree;
 constexpr double kLeastCrossingAngle = 12 * kDegree;
 // How far an end may point away from the end it is bridged to.
 constexpr double kMostFacing = 35 * kDegree;
+// How far back along the string an end's direction is measured, in widths.
+constexpr double kEndDirectionReach = 1.6;
+// The least share of a bridge along a faint stretch of string that must be
+// faint string.
+constexpr double kFaintCover = 0.9;
+// An end this many string widths from a branch, pointing at it, is an arm of
+// a crossing cut off by a shadow.
+constexpr double kCutCrossingReach = 2.6;
+// How far that end may point away from the branch's centre.
+constexpr double kCutCrossingFacing = 60 * kDegree;
 
 double norm(cv::Point2d v) { return std::hypot(v.x, v.y); }
 
@@ -117,9 +127,20 @@ std::optional<std::vector<cv::Point2d>> strandsBetween(const cv::Mat& mask, cv::
     return middles;
 }
 
+// Whether the straight line from `a` to `b` runs along a faint stretch of
+// string: nearly all of it on `faint` (an empty `faint`: never).
+bool alongFaintString(const cv::Mat& faint, const cv::Mat& mask, cv::Point2d a, cv::Point2d b) {
+    if (faint.empty() || faint.size() != mask.size()) return false;
+    const double len = norm(b - a);
+    const int steps = std::max(2, static_cast<int>(std::ceil(len / 0.5)));
+    int on = 0;
+    for (int k = 0; k <= steps; ++k) on += isForeground(faint, a + (b - a) * (static_cast<double>(k) / steps));
+    return on >= kFaintCover * (steps + 1);
+}
+
 }  // namespace
 
-Junctions readJunctions(const SkelGraph& g, const cv::Mat& mask, double width) {
+Junctions readJunctions(const SkelGraph& g, const cv::Mat& mask, double width, const cv::Mat& faint) {
     Junctions out;
     const std::size_t endCount = g.edges.size() * 2;
     out.link.assign(endCount, -1);
@@ -164,6 +185,51 @@ Junctions readJunctions(const SkelGraph& g, const cv::Mat& mask, double width) {
     }
     std::vector<std::vector<int>> members(g.nodes.size());
     for (std::size_t k = 0; k < g.nodes.size(); ++k) members[static_cast<std::size_t>(groups.find(static_cast<int>(k)))].push_back(static_cast<int>(k));
+
+    // A crossing cut by the shadow along the edge of the strand on top: one
+    // arm ends just short of a branch, pointing at it. The end is taken into
+    // the branch, which then has four arms.
+    {
+        const auto armsOf = [&](const std::vector<int>& group) {
+            int n = 0;
+            for (int m : group)
+                for (int end : g.nodes[static_cast<std::size_t>(m)].ends) n += !out.inside[static_cast<std::size_t>(end / 2)];
+            return n;
+        };
+        const auto centreOf = [&](const std::vector<int>& group) {
+            cv::Point2d c;
+            for (int m : group) c += g.nodes[static_cast<std::size_t>(m)].centre;
+            return c * (1.0 / static_cast<double>(group.size()));
+        };
+        const double cutReach = kCutCrossingReach * w;
+        std::vector<std::uint8_t> taken(members.size(), 0);
+        for (std::size_t k = 0; k < g.nodes.size(); ++k) {
+            const SkelNode& endNode = g.nodes[k];
+            if (!endNode.isEnd || endNode.ends.size() != 1 || members[k].size() != 1) continue;
+            const int arm = endNode.ends[0];
+            if (out.inside[static_cast<std::size_t>(arm / 2)]) continue;
+            const cv::Point2d outward = endNode.centre - pointAway(g, arm, endNode.centre, 1.5 * w);
+            double best = cutReach;
+            std::size_t bestRoot = members.size();
+            for (std::size_t root = 0; root < members.size(); ++root) {
+                if (members[root].empty() || taken[root] || root == k) continue;
+                if (g.nodes[static_cast<std::size_t>(members[root][0])].isEnd || armsOf(members[root]) != 3) continue;
+                const cv::Point2d to = centreOf(members[root]) - endNode.centre;
+                const double d = norm(to);
+                if (d >= best || angleBetween(outward, to) > kCutCrossingFacing) continue;
+                // The far end of the arm must not be this branch: a spur.
+                const SkelEdge& e = g.edges[static_cast<std::size_t>(arm / 2)];
+                const int far = arm % 2 == 0 ? e.to : e.from;
+                if (far >= 0 && static_cast<std::size_t>(groups.find(far)) == root) continue;
+                best = d;
+                bestRoot = root;
+            }
+            if (bestRoot == members.size()) continue;
+            taken[bestRoot] = 1;
+            members[bestRoot].push_back(static_cast<int>(k));
+            members[k].clear();
+        }
+    }
 
     std::vector<OpenEnd> openEnds;
     for (std::size_t root = 0; root < members.size(); ++root) {
@@ -237,7 +303,9 @@ Junctions readJunctions(const SkelGraph& g, const cv::Mat& mask, double width) {
 
     // Ends facing each other: bridged across the strands between them.
     for (OpenEnd& e : openEnds) {
-        const cv::Point2d away = pointAlong(g, out.link, e.end, std::max(4.0, 2.5 * w));
+        // Near the end, so that a strand curving through its gap still
+        // points across it.
+        const cv::Point2d away = pointAlong(g, out.link, e.end, std::max(4.0, kEndDirectionReach * w));
         const cv::Point2d dir = e.at - away;
         const double n = norm(dir);
         e.direction = n > 0 ? dir * (1.0 / n) : cv::Point2d();
@@ -266,7 +334,7 @@ Junctions readJunctions(const SkelGraph& g, const cv::Mat& mask, double width) {
             }
             auto under = strandsBetween(mask, p.at, q.at, w);
             if (!under) continue;
-            if (under->empty() && d > std::max(3.0, 2.5 * w)) {
+            if (under->empty() && d > std::max(3.0, 2.5 * w) && !alongFaintString(faint, mask, p.at, q.at)) {
                 tooWide[a] = tooWide[b] = 1;
                 continue;
             }

@@ -1,7 +1,7 @@
 // The working image of the region and the string told from its background:
-// the background estimated locally by a morphological closing (or opening,
-// for a light string) on a smaller copy, the contrast taken relative to the
-// local light, an automatic threshold, and the specks and pin holes cleaned.
+// the background estimated locally by a median on a smaller copy, the
+// contrast taken relative to the local light, an automatic threshold, and
+// the specks, pin holes and faint patches of background texture cleaned.
 #include "vision/stages.h"
 
 #include <opencv2/imgproc.hpp>
@@ -63,6 +63,13 @@ double strokeWidth(const cv::Mat& mask) {
 
 namespace {
 
+// A component whose mean contrast is below this share of the largest
+// component's is background, not string.
+constexpr double kFaintComponent = 0.55;
+// The share of the threshold above which a pixel may be a faint stretch of
+// string (see Separation::faint).
+constexpr double kFaintShare = 0.4;
+
 int oddAtLeast(int v, int least) {
     v = std::max(v, least);
     return v % 2 == 0 ? v + 1 : v;
@@ -107,20 +114,35 @@ void fillPinHoles(cv::Mat& mask, double maxArea) {
     }
 }
 
-// Keeps the components of `mask` that could be string: not specks.
-void dropSpecks(cv::Mat& mask, double width) {
+// Keeps the components of `mask` that could be string: not specks, and not
+// the faint patches of a textured background (a component whose mean
+// contrast falls well short of the largest one's).
+void dropSpecks(cv::Mat& mask, double width, const cv::Mat& contrast) {
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
     if (n <= 1) return;
-    int largest = 0;
-    for (int k = 1; k < n; ++k) largest = std::max(largest, stats.at<int>(k, cv::CC_STAT_AREA));
+    int largest = 0, largestLabel = 1;
+    for (int k = 1; k < n; ++k)
+        if (stats.at<int>(k, cv::CC_STAT_AREA) > largest) largest = stats.at<int>(k, cv::CC_STAT_AREA), largestLabel = k;
+    std::vector<double> contrastSum(static_cast<std::size_t>(n), 0.0);
+    for (int r = 0; r < mask.rows; ++r) {
+        const int* l = labels.ptr<int>(r);
+        const std::uint8_t* c = contrast.ptr<std::uint8_t>(r);
+        for (int col = 0; col < mask.cols; ++col)
+            if (l[col] > 0) contrastSum[static_cast<std::size_t>(l[col])] += c[col];
+    }
+    const auto meanContrast = [&](int k) { return contrastSum[static_cast<std::size_t>(k)] / std::max(1, stats.at<int>(k, cv::CC_STAT_AREA)); };
+    const double leastContrast = kFaintComponent * meanContrast(largestLabel);
     const double minArea = std::max(12.0, 4.0 * width * width);
     const double minExtent = std::max(6.0, 4.0 * width);
     std::vector<std::uint8_t> keep(static_cast<std::size_t>(n), 0);
     for (int k = 1; k < n; ++k) {
         const int area = stats.at<int>(k, cv::CC_STAT_AREA);
-        const int extent = std::max(stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
-        keep[static_cast<std::size_t>(k)] = area == largest || (area >= minArea && extent >= minExtent);
+        // The diagonal of its box: a short piece of string between two gaps
+        // may lie slanted.
+        const double extent = std::hypot(stats.at<int>(k, cv::CC_STAT_WIDTH), stats.at<int>(k, cv::CC_STAT_HEIGHT));
+        keep[static_cast<std::size_t>(k)] =
+            k == largestLabel || (area >= minArea && extent >= minExtent && meanContrast(k) >= leastContrast);
     }
     for (int r = 0; r < mask.rows; ++r) {
         const int* l = labels.ptr<int>(r);
@@ -149,14 +171,13 @@ Separation separate(const cv::Mat& grey) {
         small = grey;
     const int k = oddAtLeast(std::min(small.cols, small.rows) / 12, 9);
     const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k, k));
-    cv::Mat closed, opened;
-    cv::morphologyEx(small, closed, cv::MORPH_CLOSE, kernel);
-    cv::morphologyEx(small, opened, cv::MORPH_OPEN, kernel);
 
     // The string's side: the background is most of any window, so its
     // median; the string is where the picture strays far from it.
+    // Twice the window of the light's variation, so that where strands
+    // cross the string is still well under half of it.
     cv::Mat median;
-    cv::medianBlur(small, median, std::min(k, 255));
+    cv::medianBlur(small, median, std::min(oddAtLeast(2 * k, 9), 255));
     cv::Mat below, above;
     cv::subtract(median, small, below);
     cv::subtract(small, median, above);
@@ -164,7 +185,12 @@ Separation separate(const cv::Mat& grey) {
     const int lightStrength = percentile(above, 0.99);
     out.darkString = darkStrength >= lightStrength;
 
-    cv::Mat background = out.darkString ? closed : opened;
+    // Behind a light string the background is the local median: an opening
+    // would take the light of a textured cloth's own blotches for string.
+    // Behind a dark string the closing (the local light) keeps thin crowded
+    // lines whole.
+    cv::Mat background = median;
+    if (out.darkString) cv::morphologyEx(small, background, cv::MORPH_CLOSE, kernel);
     const int blurK = oddAtLeast(k / 2, 3);
     cv::blur(background, background, cv::Size(blurK, blurK));
     cv::Mat envelope;  // the light the string itself gets, for a light string
@@ -201,7 +227,8 @@ Separation separate(const cv::Mat& grey) {
         cv::morphologyEx(mask, mask, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
     }
     fillPinHoles(mask, std::max(4.0, 0.6 * width * width));
-    dropSpecks(mask, width);
+    dropSpecks(mask, width, contrast);
+    cv::threshold(contrast, out.faint, std::max(8.0, kFaintShare * std::max(otsu, kLeastContrast)), 255, cv::THRESH_BINARY);
     out.width = strokeWidth(mask);
     out.mask = mask;
     return out;

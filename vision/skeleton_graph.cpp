@@ -27,6 +27,36 @@ struct PixelGraph {
     std::array<int, 8> step{};        // offsets of the eight neighbours
 };
 
+// Takes out the pixels the thinning leaves on stairs and corners: a pixel
+// of two or more neighbours whose removal changes neither the string's
+// connections nor its holes (a simple point: Yokoi's 8-connectivity number
+// is one). Otherwise such a pixel counts three neighbours and would be taken
+// for a junction, and a cluster of them drawn out along a strand moves a
+// crossing's centre off the crossing. Done in raster order, one pixel at a
+// time, so that the lines stay connected.
+void removeStairs(PixelGraph& pg) {
+    // The ring of neighbours from the east, counterclockwise (indices into step).
+    constexpr std::array<int, 8> kRing{3, 2, 1, 0, 7, 6, 5, 4};
+    for (int r = 1; r + 1 < pg.rows; ++r) {
+        for (int c = 1; c + 1 < pg.cols; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(pg.cols) + static_cast<std::size_t>(c);
+            if (!pg.on[i]) continue;
+            std::array<int, 8> off{};  // 1 where the ring's neighbour is background
+            int neighbours = 0;
+            for (std::size_t k = 0; k < 8; ++k) {
+                const bool on = pg.on[static_cast<std::size_t>(static_cast<long>(i) + pg.step[static_cast<std::size_t>(kRing[k])])] != 0;
+                off[k] = on ? 0 : 1;
+                neighbours += on;
+            }
+            if (neighbours < 2) continue;  // an end stays
+            int connectivity = 0;
+            for (std::size_t k = 0; k < 8; k += 2)
+                connectivity += off[k] - off[k] * off[(k + 1) % 8] * off[(k + 2) % 8];
+            if (connectivity == 1) pg.on[i] = 0;
+        }
+    }
+}
+
 double pathLength(const SkelEdge& e, const std::vector<SkelNode>& nodes) {
     double len = 0;
     cv::Point2d last = e.from >= 0 ? nodes[static_cast<std::size_t>(e.from)].centre : e.path.front();
@@ -148,6 +178,7 @@ SkelGraph skeletonGraph(const cv::Mat& mask, double width, const std::atomic<boo
     }
     const int W = pg.cols;
     pg.step = {-W - 1, -W, -W + 1, 1, W + 1, W, W - 1, -1};
+    removeStairs(pg);
     pg.count.assign(n, 0);
     for (std::size_t i = static_cast<std::size_t>(W); i + static_cast<std::size_t>(W) < n; ++i) {
         if (!pg.on[i]) continue;

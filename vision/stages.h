@@ -46,6 +46,9 @@ struct Separation {
     cv::Mat mask;             // CV_8UC1, 255 on the string, 0 elsewhere
     bool darkString = true;   // the string is darker than its background
     double width = 0;         // the string's typical width, in pixels (0: no string)
+    // CV_8UC1, 255 where the contrast is a fair share of the string's: the
+    // string where it fades, with some background. Empty when not made.
+    cv::Mat faint;
 };
 
 // Expects a grey CV_8UC1 image. Tells string from background with a
@@ -116,11 +119,15 @@ struct Junctions {
     std::vector<Trouble> troubles;         // in working coordinates
 };
 
-// Expects the graph of the skeleton of `mask` and the string's width. Merges
-// junction clusters within about a width into nodes, reads four-armed nodes
-// as crossings (the arms paired straight on, refused when not clear), bridges
-// ends facing each other across a strand, and lists what cannot be read.
-Junctions readJunctions(const SkelGraph& graph, const cv::Mat& mask, double width);
+// Expects the graph of the skeleton of `mask` and the string's width, and
+// optionally the faint mask of the same size (Separation::faint). Merges
+// junction clusters within about a width into nodes, takes an end pointing
+// at a branch just beside it into that branch (a crossing cut by a shadow),
+// reads four-armed nodes as crossings (the arms paired straight on, refused
+// when not clear), bridges ends facing each other across a strand, or along
+// a faint stretch of string with no strand between, and lists what cannot
+// be read.
+Junctions readJunctions(const SkelGraph& graph, const cv::Mat& mask, double width, const cv::Mat& faint = cv::Mat());
 
 // ---- 5, 6. The closed string ---------------------------------------------
 
