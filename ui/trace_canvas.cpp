@@ -8,6 +8,7 @@
 #include "ui/trace_model.h"
 
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,8 +38,6 @@ constexpr double kLeastRegion = 4;
 
 const QColor kKnownColour(180, 0, 0);
 const QColor kUnknownColour(190, 85, 0);
-
-double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
 }  // namespace
 
@@ -322,7 +321,7 @@ void TraceCanvas::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(20, 20, 20), pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (int s = 0; s < m; ++s) {
         const QPointF a = screen(s), b = screen((s + 1) % n);
-        const double len = distance(a, b);
+        const double len = QLineF(a, b).length();
         auto& cuts = gaps[static_cast<size_t>(s)];
         std::sort(cuts.begin(), cuts.end());
         double from = 0;

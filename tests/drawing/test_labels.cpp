@@ -17,7 +17,7 @@ namespace {
 
 Box widened(const Box& b, double by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by}; }
 
-struct Case {
+struct LabelCase {
     const char* what;
     LabelOptions options;
     bool allClear;  // every label must find a clear place
@@ -76,7 +76,7 @@ TEST(Labels, KeepTheirRulesOnEveryFigure) {
     crowded.defaultHeight = 2.5;
     crowded.leastShrink = 0.9;
     crowded.reach = 1;
-    const Case cases[] = {
+    const LabelCase cases[] = {
         {"default sizes", roomy, false},
         {"a least distance", distant, false},
         {"an obstacle", blocked, false},
@@ -87,7 +87,7 @@ TEST(Labels, KeepTheirRulesOnEveryFigure) {
         if (figure.terms.size() > 120) continue;  // the small and middling ones are enough here
         const Drawing d = layout(figure.terms);
         ASSERT_TRUE(d.ok) << figure.name;
-        for (const Case& c : cases) {
+        for (const LabelCase& c : cases) {
             checkLabels(figure.name + ", " + c.what, d, c.options, c.allClear);
             for (const PlacedLabel& label : placeLabels(d, c.options)) (label.clear ? placedClear : placedBlocked) += 1;
         }

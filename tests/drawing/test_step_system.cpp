@@ -14,7 +14,7 @@
 namespace cw::drawing {
 namespace {
 
-struct Case {
+struct StepCase {
     int points;
     int fixed;  // the first so many points are fixed
     int triangles;
@@ -22,10 +22,10 @@ struct Case {
     unsigned seed;
 };
 
-class StepSystemAssembly : public ::testing::TestWithParam<Case> {};
+class StepSystemAssembly : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(StepSystemAssembly, MatchesDenseAssembly) {
-    const Case k = GetParam();
+    const StepCase k = GetParam();
     std::mt19937 rng(k.seed);
     std::uniform_real_distribution<double> u(-1, 1);
     std::uniform_int_distribution<int> anyPoint(0, k.points - 1);
@@ -129,8 +129,8 @@ TEST_P(StepSystemAssembly, MatchesDenseAssembly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Random, StepSystemAssembly,
-                         ::testing::Values(Case{4, 0, 2, 0, 1}, Case{6, 2, 5, 4, 2}, Case{12, 3, 20, 10, 3},
-                                           Case{40, 8, 80, 60, 4}, Case{40, 0, 80, 0, 5}, Case{30, 10, 40, 40, 6}));
+                         ::testing::Values(StepCase{4, 0, 2, 0, 1}, StepCase{6, 2, 5, 4, 2}, StepCase{12, 3, 20, 10, 3},
+                                           StepCase{40, 8, 80, 60, 4}, StepCase{40, 0, 80, 0, 5}, StepCase{30, 10, 40, 40, 6}));
 
 }  // namespace
 }  // namespace cw::drawing

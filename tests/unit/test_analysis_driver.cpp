@@ -13,12 +13,13 @@
 #include "ui/catalogue.h"
 #include "ui/lom01.h"
 
+#include "tests/unit/window_texts.h"
+
 namespace cw {
 namespace {
 
-const std::string kUnravels = "UNRAVELS (with any weave changes applied) TO AN OPEN LOOP";
-const std::string kTryWeave = "Try changing the weave of reversible groups";
-const std::string kNoSequence = "NO Sequence at present to analyse: press \"Check Input\" first ";
+using namespace test_texts;
+
 
 const std::string kTenTerms = "1 2 3 -1 4 -5 -2 -4 5 -3";
 const std::string kSixteenTerms = "-5 -6 -3 1 6 2 -7 3 4 5 -8 -4 -1 8 -2 7";
@@ -86,7 +87,7 @@ TEST(AnalyseSequence, SideBySidePairUnravelsThenNothingIsLeftToAnalyse) {
     EXPECT_EQ(w.colour(), kBlue);
     EXPECT_EQ(w.seqMemo(), "");
     w.analyse();
-    EXPECT_EQ(w.message(), kNoSequence);
+    EXPECT_EQ(w.message(), kNoSequenceToAnalyse);
     EXPECT_EQ(w.colour(), kRed);
     EXPECT_EQ(w.seqMemo(), "");
 }
@@ -130,7 +131,7 @@ TEST_P(MissingSequence, RedMessageAndEmptyDisplay) {
     w.win.setText(Control::SeqMemo, "left over");
     w.win.setLabel8Color(kBlue);
     w.analyse();
-    EXPECT_EQ(w.message(), kNoSequence);
+    EXPECT_EQ(w.message(), kNoSequenceToAnalyse);
     EXPECT_EQ(w.colour(), kRed);
     EXPECT_EQ(w.seqMemo(), "");
     EXPECT_EQ(w.st().CSlen, 0);

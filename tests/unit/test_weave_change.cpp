@@ -11,14 +11,15 @@
 #include "core/plain_model.h"
 #include "core/weave_change.h"
 
+#include "tests/unit/window_texts.h"
+
 namespace cw {
 namespace {
 
+using namespace test_texts;
+
 const std::string kSample = "3 -4 -5 -2 1 -3 4 5 2 -1";
 const std::string kSampleSeq = "3 -4 -5 -2 1 -3 4 5 2 -1 ";
-const std::string kNoSequence = "ENTER SEQUENCE and Check Input first";
-const std::string kUnravels = "UNRAVELS (with any weave changes applied) TO AN OPEN LOOP";
-const std::string kTry = "Try changing the weave of reversible groups";
 
 struct WeaveFixture : ::testing::Test {
     PlainModel win;
@@ -272,9 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kInvalidInput + kTraceOffCode + " not allowed"},
         TraceCase{"on_twice", true, "no", std::string(kTraceOnCode) + kTraceOnCode, "no",
                   kInvalidInput + kTraceOnCode + " not allowed"},
-        TraceCase{"space_before_on_no_sequence", false, "no", std::string(" ") + kTraceOnCode, "no", kNoSequence},
+        TraceCase{"space_before_on_no_sequence", false, "no", std::string(" ") + kTraceOnCode, "no", kEnterSequenceFirst},
         TraceCase{"space_before_off_no_sequence", false, "yes", std::string(" ") + kTraceOffCode, "yes",
-                  kNoSequence}),
+                  kEnterSequenceFirst}),
     [](const ::testing::TestParamInfo<TraceCase>& info) { return std::string(info.param.name); });
 
 TEST(TraceCodes, AreSingleNonDigitNonSpaceCharacters) {
@@ -302,7 +303,7 @@ TEST_P(NoSequenceTable, AskForACheckFirst) {
         }
         win.setLabel8Color(kBlue);
         weave(GetParam());
-        EXPECT_EQ(win.text(Control::Label8), kNoSequence);
+        EXPECT_EQ(win.text(Control::Label8), kEnterSequenceFirst);
         EXPECT_EQ(win.label8Color(), kRed);
         EXPECT_EQ(win.text(Control::Edit2), GetParam());
         EXPECT_EQ(win.text(Control::SeqMemo), "");
@@ -321,7 +322,7 @@ TEST_F(WeaveFixture, CrossingRemovedByAnAnalysisIsNotInTheSequence) {
     check(kSample);
     analyse();
     ASSERT_EQ(win.text(Control::SeqMemo), "3 -2 1 -3 2 -1 ");
-    ASSERT_EQ(win.text(Control::Label8), kTry);
+    ASSERT_EQ(win.text(Control::Label8), kTryWeave);
     const Snapshot before = Snapshot::of(st, win);
 
     const struct {
@@ -405,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         Sample0Case{"2", "3 -4 -5 2 1 -3 4 5 -2 -1 ", kUnravels, kBlue, ""},
         Sample0Case{"3", "-3 -4 -5 -2 1 3 4 5 2 -1 ", kUnravels, kBlue, ""},
         Sample0Case{"4", "3 4 -5 -2 1 -3 -4 5 2 -1 ", kUnravels, kBlue, ""},
-        Sample0Case{"5", "3 -4 5 -2 1 -3 4 -5 2 -1 ", kTry, kRed, "3 -4 5 -2 1 -3 4 -5 2 -1 "}),
+        Sample0Case{"5", "3 -4 5 -2 1 -3 4 -5 2 -1 ", kTryWeave, kRed, "3 -4 5 -2 1 -3 4 -5 2 -1 "}),
     [](const ::testing::TestParamInfo<Sample0Case>& info) { return "crossing_" + info.param.entry; });
 
 // ---------------------------------------------------------------------------

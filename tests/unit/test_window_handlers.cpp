@@ -11,13 +11,13 @@
 #include "ui/catalogue.h"
 #include "ui/lom01.h"
 
+#include "tests/unit/window_texts.h"
+
 namespace cw {
 namespace {
 
-const std::string kUnravels = "UNRAVELS (with any weave changes applied) TO AN OPEN LOOP";
-const std::string kTry = "Try changing the weave of reversible groups";
-const std::string kNothingToAnalyse = "NO Sequence at present to analyse: press \"Check Input\" first ";
-const std::string kNoSequence = "ENTER SEQUENCE and Check Input first";
+using namespace test_texts;
+
 const std::string kEnterPrompt =
     "ENTER SEQUENCE:  text will wrap automatically; don't press 'Enter' at the end of a line";
 const std::string kSample0 = "3 -4 -5 -2 1 -3 4 5 2 -1";
@@ -140,7 +140,7 @@ TEST_F(Window, HelpShowsTheTextAndChangesNothing) {
     // Trace mode is on; the sample analyses without any dialog being needed
     // for the test, but each one is answered OK anyway.
     lom.Button2Click();
-    ASSERT_EQ(win.text(Control::Label8), kTry);
+    ASSERT_EQ(win.text(Control::Label8), kTryWeave);
     type(Control::Edit2, "2 3");
     const Seen before = Seen::of(win, st);
     const auto dialogs = win.dialogs().size();
@@ -193,13 +193,13 @@ TEST_F(Window, ClearInputStartsAfreshButKeepsTheLastingFields) {
     EXPECT_TRUE(win.boxes().empty());
 
     lom.Button2Click();
-    EXPECT_EQ(win.text(Control::Label8), kNothingToAnalyse);
+    EXPECT_EQ(win.text(Control::Label8), kNoSequenceToAnalyse);
     EXPECT_EQ(win.label8Color(), kRed);
     EXPECT_EQ(win.text(Control::SeqMemo), "");
 
     win.setLabel8Color(kBlue);
     weave("3");
-    EXPECT_EQ(win.text(Control::Label8), kNoSequence);
+    EXPECT_EQ(win.text(Control::Label8), kEnterSequenceFirst);
     EXPECT_EQ(win.label8Color(), kRed);
     EXPECT_EQ(win.text(Control::Edit2), "3");
 }
@@ -230,9 +230,9 @@ TEST_F(Window, FailedCheckAfterSuccessLeavesNoSequence) {
     EXPECT_EQ(st.WeaveDoneCount, 0);
 
     lom.Button2Click();
-    EXPECT_EQ(win.text(Control::Label8), kNothingToAnalyse);
+    EXPECT_EQ(win.text(Control::Label8), kNoSequenceToAnalyse);
     weave("1");
-    EXPECT_EQ(win.text(Control::Label8), kNoSequence);
+    EXPECT_EQ(win.text(Control::Label8), kEnterSequenceFirst);
 }
 
 TEST_F(Window, CheckAfterABlueMessage) {
@@ -299,7 +299,7 @@ const std::string kWorked = "1 2 3 -1 4 -5 -2 -4 5 -3";
 
 TEST_F(Window, ResetGivesEveryAnalysisAFreshRing) {
     const Outcome repeating = checkAndAnalyse(win, lom, kRepeating);
-    EXPECT_EQ(repeating.message, kTry);
+    EXPECT_EQ(repeating.message, kTryWeave);
     EXPECT_EQ(repeating.seq, "-5 -6 -12 10 6 2 -7 12 11 5 -8 -11 -10 8 -2 7 ");
     EXPECT_EQ(st.RepeatSeen, 1);
 
@@ -318,7 +318,7 @@ TEST_F(Window, ResetGivesEveryAnalysisAFreshRing) {
     }
     EXPECT_EQ(checkAndAnalyse(win, lom, kWorked), (Outcome{kUnravels, kBlue, "", 9}));
     const Outcome sample0 = checkAndAnalyse(win, lom, kSample0);
-    EXPECT_EQ(sample0.message, kTry);
+    EXPECT_EQ(sample0.message, kTryWeave);
     EXPECT_EQ(sample0.colour, kRed);
     EXPECT_EQ(sample0.seq, "3 -2 1 -3 2 -1 ");
 }
@@ -402,17 +402,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
     Sample{0, "LOM Figure 1            - see Documentation",
            "3 -4 -5 -2 1 -3 4 5 2 -1",
-           10, 5, kTry, "3 -2 1 -3 2 -1 "},
+           10, 5, kTryWeave, "3 -2 1 -3 2 -1 "},
     Sample{1, "LOM Figure 2",
            "1 -2 3 -4 -5 6 -7 -8 9 -10 11 -12 2 -1 -13 14 -15 -16 17 -9 8 7 -6 5 4 -3 10 -11 12 -17 16 15 -14 13",
-           34, 17, kTry, "9 -10 11 -12 17 -9 10 -11 12 -17 "},
+           34, 17, kTryWeave, "9 -10 11 -12 17 -9 10 -11 12 -17 "},
     Sample{2, "LOM Figure 3",
            "1 -2 -3 4 5 -6 7 -8 -9 10 -11 3 -4 -5 6 11 2 -1 -12 9 8 -7 -10 12",
            24, 12, kUnravels, ""},
     Sample{3, "Bagobo Diamonds         - Halde:45 (with error)",
            "1 -2 -3 -4 -5 3 6 7 -8 9 10 -11 -12 13 14 -15 -16 -17 18 19 17 20 -21 -22 23 -24 25 8 -7 -6 2 26 4 5"
          " -26 -1 -27 28 -9 -25 24 12 -13 -23 22 21 29 -18 -19 -29 -20 16 15 -14 11 -10 -28 27",
-           58, 29, kTry, "-31 10 -24 31 -9 24 -10 9 "},
+           58, 29, kTryWeave, "-31 10 -24 31 -9 24 -10 9 "},
     Sample{5, "Opening A               - Halde:11",
            "-1 -2 2 1",
            4, 2, kUnravels, ""},
@@ -479,7 +479,7 @@ TEST_F(Window, ChoosingDiscardsAnalysisAndWeave) {
     weave(kTraceOnCode);
     weave("5");
     lom.Button2Click();
-    ASSERT_EQ(win.text(Control::Label8), kTry);
+    ASSERT_EQ(win.text(Control::Label8), kTryWeave);
     const int maxLabel = st.MaxLabel;
 
     choose(0);
