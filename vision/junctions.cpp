@@ -112,14 +112,35 @@ std::optional<std::vector<cv::Point2d>> strandsBetween(const cv::Mat& mask, cv::
     while (last >= 0 && on[static_cast<std::size_t>(last)]) --last;
     std::vector<cv::Point2d> middles;
     if (first > last) return middles;  // string all the way: no gap between them
+    // The tapered tip of an end: the line leaves the end's strand by its
+    // side and meets a pixel or two of its tip again. A strand crossed is
+    // about a width across; a speck this short this close to where the
+    // line leaves the string is the tip, not a strand.
+    const double sample = len / steps;
+    const double tipRun = std::max(1.0, 0.35 * width);
+    const double tipGap = 1.5;
     for (int k = first; k <= last;) {
         if (!on[static_cast<std::size_t>(k)]) {
             ++k;
             continue;
         }
+        // A run, across breaks of a pixel or less: the line grazing a
+        // strand's ragged edge leaves it for a sample or two.
         int j = k;
-        while (j <= last && on[static_cast<std::size_t>(j)]) ++j;
-        const double runLength = (j - k) * len / steps;
+        for (;;) {
+            while (j <= last && on[static_cast<std::size_t>(j)]) ++j;
+            int resume = j;
+            while (resume <= last && !on[static_cast<std::size_t>(resume)]) ++resume;
+            if (resume > last || (resume - j) * sample > tipGap - 0.5) break;
+            j = resume;
+        }
+        const double runLength = (j - k) * sample;
+        const bool nearStart = (k - first) * sample <= tipGap;
+        const bool nearEnd = (last + 1 - j) * sample <= tipGap;
+        if (runLength <= tipRun && (nearStart || nearEnd)) {
+            k = j;
+            continue;
+        }
         if (runLength > 2.5 * width + 1.5) return std::nullopt;
         middles.push_back(a + (b - a) * ((k + j - 1) / 2.0 / steps));
         k = j;

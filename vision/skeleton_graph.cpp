@@ -57,6 +57,23 @@ void removeStairs(PixelGraph& pg) {
     }
 }
 
+// Whether every pixel of `mask` (a box of the string) lies within about a
+// string's `width` of `skeleton` (its thinning, padded by two pixels).
+bool coversString(const cv::Mat& mask, const cv::Mat& skeleton, double width) {
+    cv::Mat notSkeleton;
+    cv::compare(skeleton, 0, notSkeleton, cv::CMP_EQ);
+    cv::Mat distance;
+    cv::distanceTransform(notSkeleton, distance, cv::DIST_L2, 3);
+    const double most = width + 1.5;
+    for (int r = 0; r < mask.rows; ++r) {
+        const std::uint8_t* m = mask.ptr<std::uint8_t>(r);
+        const float* d = distance.ptr<float>(r + 2) + 2;
+        for (int c = 0; c < mask.cols; ++c)
+            if (m[c] && d[c] > most) return false;
+    }
+    return true;
+}
+
 double pathLength(const SkelEdge& e, const std::vector<SkelNode>& nodes) {
     double len = 0;
     cv::Point2d last = e.from >= 0 ? nodes[static_cast<std::size_t>(e.from)].centre : e.path.front();
@@ -147,9 +164,21 @@ SkelGraph skeletonGraph(const cv::Mat& mask, double width, const std::atomic<boo
     if (mask.empty() || cv::countNonZero(mask) == 0) return g;
     const auto stop = [&] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
 
-    // A smaller copy for a wide string: quicker, and fewer spurs.
+    // A smaller copy for a wide string: quicker, and fewer spurs. The
+    // thinning can wear a band two pixels thick on a slant away altogether,
+    // and the smaller copy's stairs can come to that: when the skeleton
+    // leaves part of the string far from it, the mask is thinned as it is.
     cv::Mat work = mask;
     double fx = 1, fy = 1;
+    cv::Rect box;
+    cv::Mat skel;
+    const auto thinWork = [&] {
+        box = cv::boundingRect(work);
+        if (box.area() == 0) return;
+        cv::Mat roi;
+        cv::copyMakeBorder(work(box), roi, 2, 2, 2, 2, cv::BORDER_CONSTANT, cv::Scalar(0));
+        thinZhangSuen(roi, skel);
+    };
     if (width > kSkeletonWidth + 2) {
         const double f = width / kSkeletonWidth;
         const cv::Size size(std::max(1, static_cast<int>(std::lround(mask.cols / f))),
@@ -158,13 +187,16 @@ SkelGraph skeletonGraph(const cv::Mat& mask, double width, const std::atomic<boo
         cv::threshold(work, work, 127, 255, cv::THRESH_BINARY);
         fx = static_cast<double>(mask.cols) / size.width;
         fy = static_cast<double>(mask.rows) / size.height;
+        thinWork();
+        if (box.area() > 0 && !coversString(work(box), skel, kSkeletonWidth)) {
+            work = mask;
+            fx = fy = 1;
+            thinWork();
+        }
+    } else {
+        thinWork();
     }
-    const cv::Rect box = cv::boundingRect(work);
     if (box.area() == 0) return g;
-    cv::Mat roi;
-    cv::copyMakeBorder(work(box), roi, 2, 2, 2, 2, cv::BORDER_CONSTANT, cv::Scalar(0));
-    cv::Mat skel;
-    thinZhangSuen(roi, skel);
     if (stop()) return g;
 
     PixelGraph pg;

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using cw::marked;
+using cw::torusMarked;
 
 struct Outcome {
     int status = -1;
@@ -111,15 +112,6 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The (2, n) torus knot's drawing (n odd) with crossings 2..n unknown.
-std::string torusMarked(int n) {
-    std::string first = "1", second = "-1";
-    for (int i = 2; i <= n; ++i) {
-        first += " ?" + std::to_string(i);
-        second += " ?" + std::to_string(i);
-    }
-    return first + " " + second;
-}
 
 // Runs every part of `parts` of `figure` in `form` (empty: the single
 // object) into files in `dir`; their paths, last part first.

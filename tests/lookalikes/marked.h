@@ -1,5 +1,5 @@
 // The look-alikes tests' inputs: a sample's sequence with chosen crossings
-// written unknown.
+// written unknown, and the (2, n) torus knot's drawing with all but one.
 #pragma once
 
 #include <cstdlib>
@@ -23,6 +23,17 @@ inline std::string marked(std::string_view sequence, const std::set<int>& labels
         p = end;
     }
     return out;
+}
+
+// The (2, n) torus knot's drawing (n odd) with crossings 2..n unknown:
+// n - 1 unknowns, 2^(n-1) weaves.
+inline std::string torusMarked(int n) {
+    std::string first = "1", second = "-1";
+    for (int i = 2; i <= n; ++i) {
+        first += " ?" + std::to_string(i);
+        second += " ?" + std::to_string(i);
+    }
+    return first + " " + second;
 }
 
 }  // namespace cw

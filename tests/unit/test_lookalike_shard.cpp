@@ -40,16 +40,6 @@ std::set<int> labelsOf(std::string_view sequence) {
     return out;
 }
 
-// The (2, n) torus knot's drawing (n odd) with crossings 2..n unknown:
-// n - 1 unknowns, 2^(n-1) weaves.
-std::string torusMarked(int n) {
-    std::string first = "1", second = "-1";
-    for (int i = 2; i <= n; ++i) {
-        first += " ?" + std::to_string(i);
-        second += " ?" + std::to_string(i);
-    }
-    return first + " " + second;
-}
 
 // Figures by hand (kinks first and last in text order, every crossing
 // unknown, so that halves are mirror images, kinks and a mirrored core, no

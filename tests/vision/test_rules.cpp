@@ -1,8 +1,8 @@
 // The finder's rules for the harder photographs, each on a small picture
-// drawn here: crossings of thick strings found at their centre, a crossing
-// cut by the shadow along the top strand still read as a crossing, a faint
-// stretch of string followed across, and a blotchy background not taken for
-// string.
+// drawn here: crossings of thick strings found at their centre, stray
+// pixels in a gap not taken for strands, a crossing cut by the shadow along
+// the top strand still read as a crossing, a faint stretch of string
+// followed across, and a blotchy background not taken for string.
 #include "tracing/tracing_edit.h"
 #include "vision/autotrace.h"
 #include "vision/stages.h"
@@ -61,9 +61,11 @@ cv::Mat crossMask(double angle, int thickness) {
 }
 
 // Thick strings: the thinning's stairs along the strands are not junctions,
-// so the crossing is found once, at its centre.
+// so the crossing is found once, at its centre, and no strand is lost on
+// the way.
 TEST(Rules, AThickCrossingIsFoundAtItsCentre) {
-    for (const int thickness : {5, 7}) {
+    // Beyond 7 px the skeleton is made on a smaller copy of the mask.
+    for (const int thickness : {5, 7, 9, 11}) {
         for (const double angle : {90.0, 50.0, 30.0}) {
             SCOPED_TRACE(std::to_string(thickness) + " px at " + std::to_string(angle) + " degrees");
             const cv::Mat mask = crossMask(angle, thickness);
@@ -99,6 +101,56 @@ TEST(Rules, StairsOfTheThinningAreNoJunctions) {
         for (const vision::detail::SkelNode& n : g.nodes) junctions += !n.isEnd && n.ends.size() >= 3;
         EXPECT_EQ(junctions, 0);
         EXPECT_EQ(g.edges.size(), 1u);
+    }
+}
+
+// A gap in the under-strand read as one crossing although the line across
+// it meets stray pixels: a pixel of the end's own tip just past where it
+// leaves the stub, or a pixel of the top strand's ragged edge a sample off
+// the strand. Neither is a strand of its own.
+TEST(Rules, StrayPixelsInAGapAreNoStrands) {
+    cv::Mat mask = cv::Mat::zeros(200, 200, CV_8UC1);
+    cv::line(mask, cv::Point(20, 100), cv::Point(180, 100), cv::Scalar(255), 5);  // on top
+    cv::line(mask, cv::Point(96, 20), cv::Point(99, 88), cv::Scalar(255), 5);     // under, cut
+    cv::line(mask, cv::Point(101, 112), cv::Point(104, 180), cv::Scalar(255), 5);
+    const vision::detail::SkelGraph g = vision::detail::skeletonGraph(mask, 5);
+    // The two ends facing each other across the top strand.
+    std::vector<cv::Point2d> ends;
+    for (const vision::detail::SkelNode& n : g.nodes)
+        if (n.isEnd && std::abs(n.centre.y - 100) < 30 && std::abs(n.centre.x - 100) < 30) ends.push_back(n.centre);
+    ASSERT_EQ(ends.size(), 2u);
+    const cv::Point2d a = ends[0].y < ends[1].y ? ends[0] : ends[1];
+    const cv::Point2d b = ends[0].y < ends[1].y ? ends[1] : ends[0];
+    const auto firstOff = [&](double from, double step) {
+        for (double t = from;; t += step) {
+            const cv::Point2d p = a + (b - a) * t;
+            if (mask.at<std::uint8_t>(static_cast<int>(p.y), static_cast<int>(p.x)) == 0) return t;
+        }
+    };
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    const double sample = 0.5 / len;
+    struct Case {
+        const char* name;
+        double at;  // where on the line from a to b the stray pixel is set
+    };
+    const std::vector<Case> cases = {
+        {"the tip of the upper end", firstOff(0, sample) + 2 * sample},
+        {"the tip of the lower end", firstOff(1, -sample) - 2 * sample},
+        {"the top strand's ragged edge", firstOff(0.5, -sample) - 2 * sample},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat stray = mask.clone();
+        const cv::Point2d p = a + (b - a) * c.at;
+        stray.at<std::uint8_t>(static_cast<int>(p.y), static_cast<int>(p.x)) = 255;
+        const vision::detail::Junctions j = vision::detail::readJunctions(g, stray, 5);
+        ASSERT_EQ(j.bridges.size(), 1u);
+        ASSERT_EQ(j.crossings.size(), 1u);
+        EXPECT_TRUE(j.crossings[0].fromGap);
+        EXPECT_NEAR(j.crossings[0].at.y, 100, 2.5);
+        // Only the four far ends are left open.
+        EXPECT_EQ(count(j.troubles, "an end of the string"), 4);
+        EXPECT_EQ(static_cast<int>(j.troubles.size()), 4);
     }
 }
 
