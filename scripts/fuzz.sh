@@ -43,7 +43,7 @@ for t in "${targets[@]}"; do
   pids+=($!)
 done
 # A fuzzer left running when this script is stopped is ended with it.
-trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 status=0
 for i in "${!targets[@]}"; do
