@@ -1,10 +1,10 @@
 // Reading a picture file with OpenCV's decoders.
 #include "vision/picture.h"
+#include "vision/picture_mat.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -28,15 +28,7 @@ std::variant<Picture, std::string> readPicture(const std::string& path) {
         case 4: cv::cvtColor(image, converted, cv::COLOR_BGRA2BGR); break;
         default: return "cannot read " + path + ": a picture of " + std::to_string(image.channels()) + " channels";
     }
-    Picture picture;
-    picture.width = converted.cols;
-    picture.height = converted.rows;
-    picture.channels = converted.channels();
-    const std::size_t row = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.channels);
-    picture.pixels.resize(row * static_cast<std::size_t>(picture.height));
-    for (int r = 0; r < picture.height; ++r)
-        std::memcpy(picture.pixels.data() + row * static_cast<std::size_t>(r), converted.ptr(r), row);
-    return picture;
+    return pictureFromMat(converted);
 }
 
 }  // namespace cw::vision

@@ -9,6 +9,7 @@
 #include "tests/drawing/figures.h"
 #include "tools/corpus/corpus.h"
 #include "ui/catalogue.h"
+#include "vision/picture_mat.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <numbers>
 #include <random>
@@ -237,17 +237,6 @@ std::vector<double> termArcs(const Placed& placed) {
     std::vector<double> out;
     for (size_t t : placed.termAt) out.push_back(along[t]);
     return out;
-}
-
-Picture pictureOf(const cv::Mat& image) {
-    Picture p;
-    p.width = image.cols;
-    p.height = image.rows;
-    p.channels = image.channels();
-    const size_t row = static_cast<size_t>(p.width) * static_cast<size_t>(p.channels);
-    p.pixels.resize(row * static_cast<size_t>(p.height));
-    for (int r = 0; r < p.height; ++r) std::memcpy(p.pixels.data() + row * static_cast<size_t>(r), image.ptr(r), row);
-    return p;
 }
 
 // The photograph: a round string lit from above, shaded across its width,
@@ -689,7 +678,7 @@ Rendered renderFigure(const std::vector<int>& terms, const RenderOptions& option
         image = drawDiagram(fine, arcs, plan.gapHalf, thickness, w, h, rng);
         for (P2 p : truthLine) out.truth.centre.push_back({p.x, p.y});
     }
-    out.picture = pictureOf(image);
+    out.picture = cw::vision::pictureFromMat(image);
     out.truth.terms = terms;
     out.truth.shape = codes->shape;
     out.truth.design = codes->design;

@@ -5,13 +5,13 @@
 // followed across, and a blotchy background not taken for string.
 #include "tracing/tracing_edit.h"
 #include "vision/autotrace.h"
+#include "vision/picture_mat.h"
 #include "vision/stages.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -19,18 +19,6 @@
 namespace {
 
 using namespace cw;
-
-vision::Picture toPicture(const cv::Mat& img) {
-    vision::Picture p;
-    p.width = img.cols;
-    p.height = img.rows;
-    p.channels = img.channels();
-    p.pixels.resize(img.total() * img.elemSize());
-    for (int r = 0; r < img.rows; ++r)
-        std::memcpy(p.pixels.data() + static_cast<std::size_t>(r) * img.cols * img.elemSize(), img.ptr(r),
-                    static_cast<std::size_t>(img.cols) * img.elemSize());
-    return p;
-}
 
 int count(const std::vector<vision::Trouble>& troubles, const std::string& reason) {
     int n = 0;
@@ -206,7 +194,7 @@ TEST(Rules, AFaintStretchIsFollowedAcross) {
         cv::ellipse(img, cv::Point(200, 160), cv::Size(110, 110), 0, 0, 360, cv::Scalar(30), 5, cv::LINE_AA);
         cv::ellipse(img, cv::Point(200, 160), cv::Size(110, 110), 0, -7, 7, cv::Scalar(c.stretchShade), 7, cv::LINE_AA);
         cv::ellipse(img, cv::Point(200, 160), cv::Size(110, 110), 0, -7, 7, cv::Scalar(c.stretchShade), 5, cv::LINE_AA);
-        const vision::AutotraceResult r = vision::autotrace(toPicture(img));
+        const vision::AutotraceResult r = vision::autotrace(cw::vision::pictureFromMat(img));
         EXPECT_EQ(r.found, c.found) << r.message << (r.troubles.empty() ? "" : " " + r.troubles[0].reason + " " + std::to_string(r.troubles[0].x) + "," + std::to_string(r.troubles[0].y));
         if (c.found) {
             EXPECT_TRUE(tracing::traceOf(r.proposal).crossings.empty());
@@ -246,7 +234,7 @@ TEST(Rules, ABlotchyBackgroundIsNotString) {
         cv::Mat stray;
         cv::bitwise_and(s.mask, ~string, stray);
         EXPECT_EQ(cv::countNonZero(stray), 0);
-        const vision::AutotraceResult r = vision::autotrace(toPicture(img));
+        const vision::AutotraceResult r = vision::autotrace(cw::vision::pictureFromMat(img));
         ASSERT_TRUE(r.found) << r.message;
         EXPECT_EQ(tracing::traceOf(r.proposal).crossings.size(), 3u);
     }

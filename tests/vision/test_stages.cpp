@@ -5,6 +5,7 @@
 #include "core/design_code.h"
 #include "tracing/tracing_edit.h"
 #include "vision/autotrace.h"
+#include "vision/picture_mat.h"
 #include "vision/stages.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -74,18 +74,6 @@ std::vector<cv::Point> pixels(const Curve& c) {
 void drawCurve(cv::Mat& img, const Curve& c, int thickness, int shade, bool closed = true) {
     const std::vector<std::vector<cv::Point>> polys{pixels(c)};
     cv::polylines(img, polys, closed, cv::Scalar(shade), thickness, cv::LINE_AA, 4);
-}
-
-Picture toPicture(const cv::Mat& img) {
-    Picture p;
-    p.width = img.cols;
-    p.height = img.rows;
-    p.channels = img.channels();
-    p.pixels.resize(img.total() * img.elemSize());
-    for (int r = 0; r < img.rows; ++r)
-        std::memcpy(p.pixels.data() + static_cast<std::size_t>(r) * img.cols * img.elemSize(), img.ptr(r),
-                    static_cast<std::size_t>(img.cols) * img.elemSize());
-    return p;
 }
 
 // Light falling off from the top left: the background from `bright` to
@@ -155,7 +143,7 @@ TEST_P(FindsClosedCurves, EveryCrossingOnceNotKnown) {
     cv::Mat img = c.uneven ? unevenBackground(400, 320, c.lightOnDark ? 90 : 235)
                            : cv::Mat(320, 400, CV_8UC1, cv::Scalar(c.lightOnDark ? 40 : 230));
     drawCurve(img, c.curve, c.thickness, c.lightOnDark ? 220 : 30);
-    const vision::AutotraceResult r = vision::autotrace(toPicture(img));
+    const vision::AutotraceResult r = vision::autotrace(cw::vision::pictureFromMat(img));
     ASSERT_TRUE(r.found) << r.message;
     EXPECT_FALSE(r.cancelled);
     EXPECT_TRUE(r.troubles.empty());
@@ -209,7 +197,7 @@ TEST(Autotrace, ReadsWeavesFromGaps) {
         const cv::Point2d e(ex / el, ey / el);
         cv::line(img, at - e * 10.0, at + e * 10.0, cv::Scalar(20), 3, cv::LINE_AA);
     }
-    const vision::AutotraceResult r = vision::autotrace(toPicture(img));
+    const vision::AutotraceResult r = vision::autotrace(cw::vision::pictureFromMat(img));
     ASSERT_TRUE(r.found) << r.message;
     const tracing::Tracing t = tracing::traceOf(r.proposal);
     EXPECT_EQ(t.crossings.size(), 5u);
@@ -257,7 +245,7 @@ TEST(Autotrace, RefusesWhatItCannotRead) {
         SCOPED_TRACE(c.name);
         cv::Mat img(320, 400, CV_8UC1, cv::Scalar(230));
         c.draw(img);
-        const vision::AutotraceResult r = vision::autotrace(toPicture(img));
+        const vision::AutotraceResult r = vision::autotrace(cw::vision::pictureFromMat(img));
         EXPECT_FALSE(r.found);
         EXPECT_TRUE(r.proposal.points.empty());
         EXPECT_EQ(r.message,
@@ -273,7 +261,7 @@ TEST(Autotrace, AGapTooWideIsNotBridged) {
     cv::Mat img(320, 400, CV_8UC1, cv::Scalar(230));
     // A circle cut open by a wide gap on its right.
     cv::ellipse(img, cv::Point(200, 160), cv::Size(110, 110), 0, 20, 340, cv::Scalar(30), 4, cv::LINE_AA);
-    const vision::AutotraceResult r = vision::autotrace(toPicture(img));
+    const vision::AutotraceResult r = vision::autotrace(cw::vision::pictureFromMat(img));
     EXPECT_FALSE(r.found);
     int wide = 0;
     for (const vision::Trouble& t : r.troubles) wide += t.reason == "a gap too wide to bridge";
@@ -285,7 +273,7 @@ TEST(Autotrace, ARegionLeavesOutWhatIsBeside) {
     openArc(img);  // on the left: an end of the string
     const Curve curve = trefoil(600, 160, 120);
     drawCurve(img, curve, 4, 30);
-    const Picture picture = toPicture(img);
+    const Picture picture = cw::vision::pictureFromMat(img);
     EXPECT_FALSE(vision::autotrace(picture).found);
     vision::AutotraceOptions options;
     options.region = vision::Region{420, 0, 380, 320};
@@ -300,7 +288,7 @@ TEST(Autotrace, ARegionLeavesOutWhatIsBeside) {
 
 TEST(Autotrace, BadInputGetsAMessage) {
     cv::Mat img(100, 120, CV_8UC1, cv::Scalar(230));
-    const Picture picture = toPicture(img);
+    const Picture picture = cw::vision::pictureFromMat(img);
     struct Case {
         const char* name;
         Picture picture;
@@ -336,7 +324,7 @@ TEST(Autotrace, BadInputGetsAMessage) {
 TEST(Autotrace, CancelAndProgress) {
     cv::Mat img(320, 400, CV_8UC1, cv::Scalar(230));
     drawCurve(img, trefoil(200, 160, 120), 4, 30);
-    const Picture picture = toPicture(img);
+    const Picture picture = cw::vision::pictureFromMat(img);
     std::vector<int> seen;
     vision::AutotraceOptions options;
     options.progress = [&](int percent) { seen.push_back(percent); };
